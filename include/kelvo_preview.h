@@ -1,0 +1,216 @@
+/* Kelvo Preview: the host's contract with the scan-preview component.
+ * Everything a host needs to load the library, fill the set-up record, hand over images
+ * and hear back through the notification callback. Usable from C and C++. */
+#ifndef KELVO_PREVIEW_H
+#define KELVO_PREVIEW_H
+
+#include <stddef.h>
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Every entry of the function table, the notification callback and the two image-service
+ * entries the component calls use the C calling convention (__cdecl). */
+#define KELVO_CALL __cdecl
+
+/* Mode flags, HostSetup.flags. */
+#define PF_FRAME_EDIT 0x1u
+#define PF_ZOOM_TOOL 0x2u
+#define PF_HIDE_FRAME 0x10u
+#define PF_DISABLED 0x20u
+#define PF_UNIT_MASK 0x700u
+#define PF_UNIT_INCH 0x000u
+#define PF_UNIT_CM 0x100u
+#define PF_UNIT_PIXEL 0x200u
+#define PF_FROZEN 0x1000u
+#define PF_NO_RULER_MARKS 0x2000u
+#define PF_INPUT_LOCKED 0x10000u
+
+/* Notification codes, the first argument of HostSetup.notify. */
+#define PN_FRAME_SET 2
+#define PN_FRAME_SIZING 3
+#define PN_ZOOM_CHANGED 4
+#define PN_FRAME_MOVED 5
+#define PN_FRAME_MOVING 6
+
+/* Document units: 1/9600 inch. */
+#define KELVO_UNITS_PER_INCH 9600
+
+/* The version CheckVersion accepts. */
+#define KELVO_VERSION_W0 0
+#define KELVO_VERSION_W1 9
+#define KELVO_VERSION_W2 1
+#define KELVO_VERSION_W3 0
+
+typedef struct InterfaceVersion {
+    WORD w0, w1, w2, w3;
+} InterfaceVersion;
+
+/* The frame argument is owned by the component and valid only during the call; it is null
+ * for PN_ZOOM_CHANGED. context is HostSetup.context. */
+typedef int(KELVO_CALL *NotifyProc)(int code, const RECT *frame, void *context);
+
+/* A host-owned device-independent bitmap. The pixel rows always start at byte 1088, after
+ * a 256-entry colour table, whatever the bit depth. */
+typedef struct DibImage {
+    DWORD reserved0;
+    LONG width;
+    DWORD reserved1;
+    LONG height;
+    DWORD reserved2[2];
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+    BYTE bits[1];
+} DibImage;
+
+typedef struct ImageHandle {
+    DibImage *dib;
+    DWORD flags; /* the component clears bit 0x8 of the overlay's word before drawing it */
+} ImageHandle;
+
+typedef void(KELVO_CALL *ReleaseImageProc)(ImageHandle *image);
+/* A new image holding the region (source pixels, right and bottom exclusive, row 0 on top),
+ * the source itself, or null. The three trailing arguments are always 0. */
+typedef ImageHandle *(KELVO_CALL *ExtractRegionProc)(ImageHandle *source, const RECT *region,
+                                                     DWORD a, DWORD b, DWORD c);
+
+/* The host's table of image functions; the component calls the 8th and the 11th entry only. */
+typedef struct ImageService {
+    void *otherEntries0[7];
+    ReleaseImageProc ReleaseImage;
+    void *otherEntries1[2];
+    ExtractRegionProc ExtractRegion;
+} ImageService;
+
+/* The set-up record passed to Create and copied whole. 112 bytes on 32-bit Windows; on
+ * 64-bit Windows the same fields in the same order with 8-byte pointers and handles and
+ * natural alignment, 160 bytes (offsets in the checks at the end of this header). */
+typedef struct HostSetup {
+    HWND dialog;
+    DWORD flags;
+    INT rulerXId;
+    INT rulerYId;
+    INT imageId;
+    ImageService *imageService;
+    WORD maxZoom;
+    WORD zoom;
+    LONG docWidth;
+    LONG docHeight;
+    ImageHandle *overlayImage;
+    ImageHandle *previewImage;
+    RECT frame;
+    NotifyProc notify;
+    HCURSOR zoomCursor;
+    HCURSOR arrowCursor;
+    HCURSOR newFrameCursor;
+    DWORD reserved[4];
+    HCURSOR moveCursor;
+    COLORREF backColor;
+    COLORREF disabledBackColor;
+    void *context;
+    DWORD unitDpi;
+} HostSetup;
+
+/* The fourteen entry points, called by position. */
+typedef struct FunctionTable {
+    BOOL(KELVO_CALL *CheckVersion)(const InterfaceVersion *version);
+    BOOL(KELVO_CALL *Create)(const HostSetup *setup);
+    int(KELVO_CALL *Destroy)(int unused);
+    void(KELVO_CALL *Reserved)(void);
+    void(KELVO_CALL *SetFlags)(DWORD flags);
+    void(KELVO_CALL *SetImages)(ImageHandle *preview, ImageHandle *overlay);
+    RECT *(KELVO_CALL *GetFrameRect)(RECT *out);
+    void(KELVO_CALL *SetFrame)(const RECT *frame);
+    SIZE *(KELVO_CALL *GetImageSize)(SIZE *out);
+    int(KELVO_CALL *SetDocument)(const SIZE *size, const RECT *frame);
+    void(KELVO_CALL *SetMinFrameSize)(double widthInches, double heightInches);
+    void(KELVO_CALL *Enable)(BOOL enable);
+    void(KELVO_CALL *SetUnitDpi)(DWORD dpi);
+    void(KELVO_CALL *Show)(int command);
+} FunctionTable;
+
+/* The one exported function: fills the table and returns it (valid while loaded). */
+typedef FunctionTable *(KELVO_CALL *GetFunctionTableProc)(void);
+#define KELVO_EXPORT_NAME "Kelvo_GetFunctionTable"
+
+#ifdef __cplusplus
+#define KELVO_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define KELVO_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+
+KELVO_STATIC_ASSERT(sizeof(InterfaceVersion) == 8, "InterfaceVersion is 8 bytes");
+KELVO_STATIC_ASSERT(offsetof(InterfaceVersion, w3) == 6, "InterfaceVersion.w3 at 6");
+KELVO_STATIC_ASSERT(offsetof(DibImage, width) == 4, "DibImage.width at 4");
+KELVO_STATIC_ASSERT(offsetof(DibImage, height) == 12, "DibImage.height at 12");
+KELVO_STATIC_ASSERT(offsetof(DibImage, header) == 24, "DibImage.info at 24");
+KELVO_STATIC_ASSERT(offsetof(DibImage, colors) == 64, "colour table after the 40-byte header");
+KELVO_STATIC_ASSERT(offsetof(DibImage, bits) == 1088, "DibImage.bits at 1088");
+KELVO_STATIC_ASSERT(sizeof(RECT) == 16, "RECT is four 32-bit integers");
+KELVO_STATIC_ASSERT(sizeof(SIZE) == 8, "SIZE is two 32-bit integers");
+
+#if defined(_WIN64)
+KELVO_STATIC_ASSERT(offsetof(ImageHandle, flags) == 8, "ImageHandle.flags at 8");
+KELVO_STATIC_ASSERT(offsetof(ImageService, ReleaseImage) == 56, "ReleaseImage: 8th pointer");
+KELVO_STATIC_ASSERT(offsetof(ImageService, ExtractRegion) == 80, "ExtractRegion: 11th pointer");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, flags) == 8, "flags");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, rulerXId) == 12, "rulerXId");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, rulerYId) == 16, "rulerYId");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, imageId) == 20, "imageId");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, imageService) == 24, "imageService");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, maxZoom) == 32, "maxZoom");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, zoom) == 34, "zoom");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, docWidth) == 36, "docWidth");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, docHeight) == 40, "docHeight");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, overlayImage) == 48, "overlayImage");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, previewImage) == 56, "previewImage");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, frame) == 64, "frame");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, notify) == 80, "notify");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, zoomCursor) == 88, "zoomCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, arrowCursor) == 96, "arrowCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, newFrameCursor) == 104, "newFrameCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, reserved) == 112, "reserved");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, moveCursor) == 128, "moveCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, backColor) == 136, "backColor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, disabledBackColor) == 140, "disabledBackColor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, context) == 144, "context");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, unitDpi) == 152, "unitDpi");
+KELVO_STATIC_ASSERT(sizeof(HostSetup) == 160, "HostSetup is 160 bytes on 64-bit Windows");
+KELVO_STATIC_ASSERT(sizeof(FunctionTable) == 14 * 8, "fourteen entry points");
+#else
+KELVO_STATIC_ASSERT(offsetof(ImageHandle, flags) == 4, "ImageHandle.flags at 4");
+KELVO_STATIC_ASSERT(offsetof(ImageService, ReleaseImage) == 28, "ReleaseImage at 28");
+KELVO_STATIC_ASSERT(offsetof(ImageService, ExtractRegion) == 40, "ExtractRegion at 40");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, flags) == 4, "flags");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, rulerXId) == 8, "rulerXId");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, rulerYId) == 12, "rulerYId");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, imageId) == 16, "imageId");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, imageService) == 20, "imageService");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, maxZoom) == 24, "maxZoom");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, zoom) == 26, "zoom");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, docWidth) == 28, "docWidth");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, docHeight) == 32, "docHeight");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, overlayImage) == 36, "overlayImage");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, previewImage) == 40, "previewImage");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, frame) == 44, "frame");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, notify) == 60, "notify");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, zoomCursor) == 64, "zoomCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, arrowCursor) == 68, "arrowCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, newFrameCursor) == 72, "newFrameCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, reserved) == 76, "reserved");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, moveCursor) == 92, "moveCursor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, backColor) == 96, "backColor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, disabledBackColor) == 100, "disabledBackColor");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, context) == 104, "context");
+KELVO_STATIC_ASSERT(offsetof(HostSetup, unitDpi) == 108, "unitDpi");
+KELVO_STATIC_ASSERT(sizeof(HostSetup) == 112, "HostSetup is 112 bytes");
+KELVO_STATIC_ASSERT(sizeof(FunctionTable) == 14 * 4, "fourteen entry points");
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELVO_PREVIEW_H */

@@ -1,0 +1,333 @@
+// The drag cycle of frame-edit mode: a press takes the zone under the pointer, captures the
+// mouse and confines the pointer; every move shifts the rubber band and tells the host; the
+// release commits the band to the frame within the image and at least the minimum size.
+#include <windowsx.h>
+
+#include "frame/frame.h"
+#include "geometry/geometry.h"
+#include "geometry/rounding.h"
+#include "image_window/image_window.h"
+#include "interface/host_calls.h"
+#include "state/preview_state.h"
+
+const UINT ANTS_AFTER_DRAG_MS = 100;
+// 0.9 held in single precision and widened: 0.8999999761581421.
+const double MIN_SIZE_ROUNDING = (double)0.9f;
+
+static RECT ImageScreenRect(HWND window)
+{
+    POINT topLeft = {0, 0};
+    POINT bottomRight = {ImageExtentWidth(), ImageExtentHeight()};
+    ClientToScreen(window, &topLeft);
+    ClientToScreen(window, &bottomRight);
+    RECT r = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    return r;
+}
+
+// The window's screen rectangle without the scroll bars that are shown, and a pixel more.
+static RECT VisibleWindowRect(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    if (gPreview.hScrollMax != 0)
+        r.bottom -= GetSystemMetrics(SM_CYHSCROLL) + 1;
+    if (gPreview.vScrollMax != 0)
+        r.right -= GetSystemMetrics(SM_CXVSCROLL) + 1;
+    return r;
+}
+
+static bool GrabsLeft(int h) { return h == HANDLE_LEFT || h == HANDLE_TOP_LEFT || h == HANDLE_BOTTOM_LEFT; }
+static bool GrabsRight(int h) { return h == HANDLE_RIGHT || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_TOP_RIGHT; }
+static bool GrabsTop(int h) { return h == HANDLE_TOP || h == HANDLE_TOP_LEFT || h == HANDLE_TOP_RIGHT; }
+static bool GrabsBottom(int h) { return h == HANDLE_BOTTOM || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_BOTTOM_LEFT; }
+
+static void MoveGrabbedEdges(RECT *r, int handle, int x, int y)
+{
+    if (GrabsLeft(handle))
+        r->left = x;
+    if (GrabsRight(handle))
+        r->right = x;
+    if (GrabsTop(handle))
+        r->top = y;
+    if (GrabsBottom(handle))
+        r->bottom = y;
+}
+
+static void TakeDragCursor(HCURSOR cursor)
+{
+    gPreview.dragCursor = cursor;
+    gPreview.savedCursor = SetCursor(cursor);
+}
+
+// The pointer may move only so far that the moved frame stays within the image, whose left
+// edge lies at client x = -ox and right edge at W - ox; likewise vertically.
+static void ConfineMove(POINT p, const RECT *visible)
+{
+    double k = ZoomedPixelsPerCm();
+    int ox = TruncToInt(gPreview.scrollOffsetXCm * k);
+    int oy = TruncToInt(gPreview.scrollOffsetYCm * k);
+    const RECT &f = gPreview.frameWndRect;
+    RECT m;
+    m.left = p.x - f.left - ox;
+    m.top = p.y - f.top - oy;
+    m.right = p.x + (ImageExtentWidth() - ox - f.right);
+    m.bottom = p.y + (ImageExtentHeight() - oy - f.bottom);
+    if (m.right == m.left)
+        m.right = m.left + 1;
+    if (m.bottom == m.top)
+        m.bottom = m.top + 1;
+    SetCursorPos(p.x, p.y);
+    RECT clip;
+    if (IntersectRect(&clip, visible, &m))
+        ClipCursor(&clip);
+}
+
+void BeginDrag(HWND window, LPARAM position)
+{
+    int x = GET_X_LPARAM(position);
+    int y = GET_Y_LPARAM(position);
+    if (gPreview.buttonDown)
+        return;
+    gPreview.lastMouseX = x;
+    gPreview.lastMouseY = y;
+    if (!PointInImage(x, y))
+        return;
+    SetCapture(window);
+
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    RECT imageScreen = ImageScreenRect(window);
+    gPreview.buttonDown = 1;
+    RECT visible = VisibleWindowRect(window);
+    RECT clipBase;
+    IntersectRect(&clipBase, &imageScreen, &visible);
+    RECT edgeClip = clipBase;
+    edgeClip.right++;
+    edgeClip.bottom++;
+
+    KillTimer(window, ANTS_TIMER_ID);
+    gPreview.bandRect = gPreview.frameWndRect;
+    InflateRect(&gPreview.bandRect, 3, 3);
+    InvalidateRect(window, &gPreview.bandRect, FALSE);
+    UpdateWindow(window);
+    gPreview.bandRect = gPreview.frameWndRect;
+
+    FrameZone zone = HitTestFrame(x, y);
+    switch (zone.dragKind) {
+    case DRAG_EDGE_X:
+    case DRAG_EDGE_Y:
+    case DRAG_CORNER:
+        gPreview.dragKind = zone.dragKind;
+        gPreview.dragHandle = zone.dragHandle;
+        MoveGrabbedEdges(&gPreview.frameWndRect, zone.dragHandle, x, y);
+        MoveGrabbedEdges(&gPreview.bandRect, zone.dragHandle, x, y);
+        TakeDragCursor(LoadCursorA(NULL, zone.systemCursor));
+        ClipCursor(&edgeClip);
+        DrawBand(window, &gPreview.bandRect);
+        break;
+    case DRAG_MOVE:
+        gPreview.dragKind = DRAG_MOVE;
+        TakeDragCursor(zone.cursor);
+        ConfineMove(p, &visible);
+        DrawBand(window, &gPreview.bandRect);
+        break;
+    default:
+        // Outside the visible image (beside a scroll bar) the press is held but starts nothing.
+        if (!PtInRect(&clipBase, p))
+            break;
+        gPreview.dragKind = DRAG_NEW;
+        TakeDragCursor(zone.cursor);
+        SetRect(&gPreview.bandRect, x, y, x, y);
+        ClipCursor(&edgeClip);
+        DrawBand(window, &gPreview.bandRect);
+        break;
+    }
+}
+
+static void HoverCursor(int x, int y)
+{
+    if (!PointInFrame(x, y))
+        SetCursor(LoadCursorA(NULL, IDC_ARROW));
+    else
+        SetCursor(HitTestFrame(x, y).cursor);
+}
+
+static RECT Normalised(RECT r)
+{
+    if (r.left > r.right) {
+        LONG swap = r.left;
+        r.left = r.right;
+        r.right = swap;
+    }
+    if (r.top > r.bottom) {
+        LONG swap = r.top;
+        r.top = r.bottom;
+        r.bottom = swap;
+    }
+    return r;
+}
+
+void TrackDrag(HWND window, LPARAM position)
+{
+    int x = GET_X_LPARAM(position);
+    int y = GET_Y_LPARAM(position);
+    if (!gPreview.buttonDown) {
+        HoverCursor(x, y);
+        return;
+    }
+    // A press that started no drag keeps the pointer shape it found.
+    if (gPreview.dragKind != DRAG_NONE)
+        SetCursor(gPreview.dragCursor);
+    int dx = x - gPreview.lastMouseX;
+    int dy = y - gPreview.lastMouseY;
+    gPreview.lastMouseX = x;
+    gPreview.lastMouseY = y;
+    if (gPreview.dragKind == DRAG_NONE)
+        return;
+
+    DrawBand(window, &gPreview.bandRect);
+    RECT &band = gPreview.bandRect;
+    int handle = gPreview.dragHandle;
+    switch (gPreview.dragKind) {
+    case DRAG_MOVE:
+        OffsetRect(&band, dx, dy);
+        break;
+    case DRAG_NEW:
+        band.right += dx;
+        band.bottom += dy;
+        break;
+    default:
+        if (GrabsLeft(handle))
+            band.left += dx;
+        if (GrabsRight(handle))
+            band.right += dx;
+        if (GrabsTop(handle))
+            band.top += dy;
+        if (GrabsBottom(handle))
+            band.bottom += dy;
+        break;
+    }
+    DrawBand(window, &gPreview.bandRect);
+
+    RECT normal = Normalised(gPreview.bandRect);
+    RECT doc;
+    WindowToDoc(&normal, &doc);
+    NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVING : PN_FRAME_SIZING, &doc);
+}
+
+// The smallest frame extent in pixels: (minimum in cm x pixelsPerCm) x zoom, then the
+// single-precision 0.9 added before truncation, in this order.
+static int MinimumFramePixels(double minimumCm)
+{
+    return TruncToInt(minimumCm * gPreview.pixelsPerCm * gPreview.setup.zoom + MIN_SIZE_ROUNDING);
+}
+
+// Keeps one axis of the committed frame within the image, whose far edge lies at
+// extent - scrollPos in client coordinates, and at least minimum pixels long; a frame grows
+// from its near edge and is shifted back when it would pass the far edge. The near edge is held
+// at the image's near edge too, for when the minimum exceeds the image or the pointer clip did
+// not hold.
+static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent, int minimum)
+{
+    long long imageNear = -(long long)scrollPos;
+    long long imageFar = (long long)extent - scrollPos;
+    long long nearPx = *nearEdge;
+    long long farPx = *farEdge;
+    if (farPx > imageFar)
+        farPx = imageFar;
+    if (farPx - nearPx < minimum) {
+        farPx = nearPx + minimum;
+        if (farPx > imageFar) {
+            nearPx += imageFar - farPx;
+            farPx = imageFar;
+        }
+    }
+    if (nearPx < imageNear)
+        nearPx = imageNear;
+    if (nearPx > farPx)
+        nearPx = farPx;
+    *nearEdge = (LONG)nearPx;
+    *farEdge = (LONG)farPx;
+}
+
+static void CommitBand()
+{
+    DrawBand(gPreview.imageWnd, &gPreview.bandRect);
+    gPreview.bandRect = Normalised(gPreview.bandRect);
+    RECT &frame = gPreview.frameWndRect;
+    const RECT &band = gPreview.bandRect;
+    if (gPreview.dragKind == DRAG_EDGE_X) {
+        frame.left = band.left;
+        frame.right = band.right;
+    } else if (gPreview.dragKind == DRAG_EDGE_Y) {
+        frame.top = band.top;
+        frame.bottom = band.bottom;
+    } else {
+        frame = band;
+    }
+    CommitAxis(&frame.left, &frame.right, gPreview.hScrollPos, ImageExtentWidth(),
+               MinimumFramePixels(gPreview.minFrameWidthCm));
+    CommitAxis(&frame.top, &frame.bottom, gPreview.vScrollPos, ImageExtentHeight(),
+               MinimumFramePixels(gPreview.minFrameHeightCm));
+}
+
+void EndDrag(HWND window, LPARAM)
+{
+    if (!gPreview.buttonDown)
+        return;
+    ReleaseCapture();
+    if (gPreview.dragKind != DRAG_NONE)
+        SetCursor(gPreview.savedCursor);
+    ClipCursor(NULL);
+    gPreview.buttonDown = 0;
+    if (gPreview.dragKind != DRAG_NONE)
+        CommitBand();
+    WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
+    NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET,
+               &gPreview.setup.frame);
+    gPreview.dragKind = DRAG_NONE;
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+    SetTimer(window, ANTS_TIMER_ID, ANTS_AFTER_DRAG_MS, NULL);
+}
+
+void SelectVisible(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    RECT extent = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
+    IntersectRect(&gPreview.frameWndRect, &client, &extent);
+    WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
+    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+}
+
+// Only a frame-edit press captures the mouse; an armed zoom click does not.
+static bool FrameEditPressHeld()
+{
+    return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
+}
+
+// A press held while the flags turn frame editing off, or the mouse or the window off, would
+// never see its release: it ends here without committing anything or telling the host.
+void AbandonDragIfCutOff()
+{
+    DWORD flags = gPreview.setup.flags;
+    bool pressGoesOn =
+        (flags & PF_FRAME_EDIT) && (flags & (PF_MOUSE_IGNORE_MASK | PF_DISABLED)) == 0;
+    if (pressGoesOn || !FrameEditPressHeld())
+        return;
+    HWND window = gPreview.imageWnd;
+    if (gPreview.dragKind != DRAG_NONE) {
+        DrawBand(window, &gPreview.bandRect);
+        SetCursor(gPreview.savedCursor);
+    }
+    ReleaseCapture();
+    ClipCursor(NULL);
+    gPreview.buttonDown = 0;
+    gPreview.dragKind = DRAG_NONE;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    if ((flags & PF_DISABLED) == 0)
+        SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+}

@@ -1,0 +1,24 @@
+// Frame editing: hit zones and cursors, the drag cycle, the marching ants and the rubber band.
+#pragma once
+
+#include <windows.h>
+
+struct FrameZone {
+    int dragKind;
+    int dragHandle;
+    HCURSOR cursor;
+    LPCSTR systemCursor; // the system cursor of an edge or corner zone, loaded again at a press
+};
+
+FrameZone HitTestFrame(int x, int y);
+
+void BeginDrag(HWND window, LPARAM position);
+void TrackDrag(HWND window, LPARAM position);
+void EndDrag(HWND window, LPARAM position);
+void SelectVisible(HWND window);
+void AbandonDragIfCutOff();
+
+void AntsTick(HWND window);
+void DrawAnts(HDC dc, const RECT *r);
+void DrawFrame(HDC dc, RECT *docFrame);
+void DrawBand(HWND window, const RECT *band);

@@ -1,0 +1,16 @@
+// View geometry: document units <-> image-window pixels, and the fit, zoom and scroll layout.
+#pragma once
+
+#include <windows.h>
+
+void DocToWindow(RECT *doc, RECT *out);
+void WindowToDoc(const RECT *wnd, RECT *out);
+BOOL PointInImage(int x, int y);
+BOOL PointInFrame(int x, int y);
+
+void LayoutView();
+void ScrollView(int bar, WPARAM request);
+void ApplyZoom();
+
+// zoom x pixelsPerCm: image pixels per document centimetre at the current zoom.
+double ZoomedPixelsPerCm();

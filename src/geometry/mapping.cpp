@@ -1,0 +1,71 @@
+// Conversions between document units (1/9600 inch) and image-window client pixels, and the
+// two point tests of the mouse handling.
+#include "geometry/geometry.h"
+#include "geometry/rounding.h"
+#include "state/preview_state.h"
+
+// A rectangle passing the document's far edge is moved back by the excess, its near edge
+// stopping at 0. Done in 64 bits so that edges near the 32-bit limits cannot overflow.
+static void PullInsideDocument(LONG *nearEdge, LONG *farEdge, LONG extent)
+{
+    if (*farEdge <= extent)
+        return;
+    long long shifted = (long long)*nearEdge + extent - *farEdge;
+    *nearEdge = shifted < 0 ? 0 : (LONG)shifted;
+    *farEdge = extent;
+}
+
+static int DocToPixel(LONG edge, int scrollPos)
+{
+    return RoundToInt(edge / UNITS_PER_INCH * gPreview.pixelsPerInch * gPreview.setup.zoom -
+                      scrollPos);
+}
+
+void DocToWindow(RECT *doc, RECT *out)
+{
+    PullInsideDocument(&doc->left, &doc->right, gPreview.setup.docWidth);
+    PullInsideDocument(&doc->top, &doc->bottom, gPreview.setup.docHeight);
+    out->left = DocToPixel(doc->left, gPreview.hScrollPos);
+    out->top = DocToPixel(doc->top, gPreview.vScrollPos);
+    out->right = DocToPixel(doc->right, gPreview.hScrollPos);
+    out->bottom = DocToPixel(doc->bottom, gPreview.vScrollPos);
+}
+
+// Without a usable scale (an empty layout, a zoom of 0) no pixel stands for a document
+// position, so every edge maps to the document's origin; the snap to the far edge still holds.
+static int PixelToDoc(int pixel, double scale, float offsetCm)
+{
+    if (!(scale > 0.0) || std::isinf(scale))
+        return 0;
+    return RoundToInt(pixel * UNITS_PER_INCH / scale + offsetCm * UNITS_PER_INCH / CM_PER_INCH_F);
+}
+
+static LONG FarEdgeToDoc(int pixel, int extentPx, LONG docExtent, double scale, float offsetCm)
+{
+    LONG edge = pixel == extentPx ? docExtent : PixelToDoc(pixel, scale, offsetCm);
+    return edge > docExtent ? docExtent : edge;
+}
+
+void WindowToDoc(const RECT *wnd, RECT *out)
+{
+    double scale = gPreview.setup.zoom * gPreview.pixelsPerInch;
+    out->left = PixelToDoc(wnd->left, scale, gPreview.scrollOffsetXCm);
+    out->top = PixelToDoc(wnd->top, scale, gPreview.scrollOffsetYCm);
+    out->right = FarEdgeToDoc(wnd->right, ImageExtentWidth(), gPreview.setup.docWidth, scale,
+                              gPreview.scrollOffsetXCm);
+    out->bottom = FarEdgeToDoc(wnd->bottom, ImageExtentHeight(), gPreview.setup.docHeight,
+                               scale, gPreview.scrollOffsetYCm);
+}
+
+BOOL PointInImage(int x, int y)
+{
+    return 0 <= x && x < ImageExtentWidth() && 0 <= y && y < ImageExtentHeight();
+}
+
+BOOL PointInFrame(int x, int y)
+{
+    const RECT &f = gPreview.frameWndRect;
+    return f.left <= x && x < f.right && f.top <= y && y < f.bottom;
+}
+
+double ZoomedPixelsPerCm() { return gPreview.setup.zoom * gPreview.pixelsPerCm; }

@@ -1,0 +1,165 @@
+// The window procedure of the preview image window: the ants timer, the cursor choice, the
+// scroll messages, the zoom clicks, and the mouse handed to frame editing in frame-edit mode.
+#include "image_window/image_window.h"
+#include "frame/frame.h"
+#include "geometry/geometry.h"
+#include "interface/host_calls.h"
+#include "state/preview_state.h"
+
+static bool MouseFree() { return (gPreview.setup.flags & PF_MOUSE_IGNORE_MASK) == 0; }
+static bool FrameEdit() { return (gPreview.setup.flags & PF_FRAME_EDIT) != 0; }
+static bool ZoomTool() { return (gPreview.setup.flags & PF_ZOOM_TOOL) != 0; }
+
+static LRESULT OnCreate(HWND window)
+{
+    gPreview.imageWnd = window;
+    SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+    return 0;
+}
+
+static LRESULT OnDestroy(HWND window)
+{
+    KillTimer(window, ANTS_TIMER_ID);
+    UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);
+    return 0;
+}
+
+static LRESULT OnEnable(HWND window, BOOL enabled)
+{
+    if (enabled)
+        SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+    else
+        KillTimer(window, ANTS_TIMER_ID);
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+    return 0;
+}
+
+static void SetArrowCursor()
+{
+    HCURSOR arrow = gPreview.setup.arrowCursor;
+    SetCursor(arrow ? arrow : LoadCursorA(NULL, IDC_ARROW));
+}
+
+// The zoom cursor over the client area in zoom-tool mode; otherwise the arrow over the strip
+// beside a shown scroll bar, and no cursor elsewhere, so frame editing's shape stays.
+static LRESULT OnSetCursor()
+{
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(gPreview.imageWnd, &p);
+    RECT area;
+    GetClientRect(gPreview.imageWnd, &area);
+    if (ZoomTool()) {
+        if (PtInRect(&area, p))
+            SetCursor(gPreview.setup.zoomCursor);
+        else
+            SetArrowCursor();
+        return TRUE;
+    }
+    if (gPreview.hScrollMax == 0 && gPreview.vScrollMax == 0)
+        return TRUE;
+    if (gPreview.hScrollMax != 0)
+        area.bottom -= GetSystemMetrics(SM_CYHSCROLL) + 1;
+    if (gPreview.vScrollMax != 0)
+        area.right -= GetSystemMetrics(SM_CXVSCROLL) + 1;
+    if (!PtInRect(&area, p))
+        SetArrowCursor();
+    return TRUE;
+}
+
+static LRESULT OnTimer(HWND window, WPARAM id)
+{
+    if (id == ANTS_TIMER_ID &&
+        (gPreview.setup.flags & (PF_HIDE_FRAME | PF_DISABLED | PF_FROZEN)) == 0)
+        AntsTick(window);
+    return 0;
+}
+
+// One step per click, inward or outward, dropped when a button, Shift or Ctrl was down.
+static void ZoomClick(WPARAM keys, bool inward)
+{
+    gPreview.buttonDown = 0;
+    if (keys != 0)
+        return;
+    WORD zoom = gPreview.setup.zoom;
+    if (inward ? zoom >= gPreview.setup.maxZoom : zoom <= 1)
+        return;
+    HCURSOR previous = SetCursor(LoadCursorA(NULL, IDC_WAIT));
+    gPreview.setup.zoom = inward ? zoom + 1 : zoom - 1;
+    ApplyZoom();
+    SetCursor(previous);
+}
+
+static LRESULT OnMouseMove(HWND window, LPARAM position)
+{
+    if (MouseFree() && FrameEdit())
+        TrackDrag(window, position);
+    return 0;
+}
+
+static LRESULT OnLeftDown(HWND window, LPARAM position)
+{
+    if (!MouseFree())
+        return 0;
+    if (FrameEdit())
+        BeginDrag(window, position);
+    else
+        gPreview.buttonDown = 1;
+    return 0;
+}
+
+static LRESULT OnLeftUp(HWND window, WPARAM keys, LPARAM position)
+{
+    if (!MouseFree())
+        return 0;
+    if (FrameEdit())
+        EndDrag(window, position);
+    else if (ZoomTool() && gPreview.buttonDown)
+        ZoomClick(keys, true);
+    return 0;
+}
+
+static LRESULT OnLeftDoubleClick(HWND window)
+{
+    if (MouseFree() && FrameEdit())
+        SelectVisible(window);
+    return 0;
+}
+
+static LRESULT OnRightDown()
+{
+    if (MouseFree() && ZoomTool())
+        gPreview.buttonDown = 1;
+    return 0;
+}
+
+static LRESULT OnRightUp(WPARAM keys)
+{
+    if (MouseFree() && ZoomTool() && gPreview.buttonDown)
+        ZoomClick(keys, false);
+    return 0;
+}
+
+LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: return OnDestroy(window);
+    case WM_NCDESTROY: return OnDestroy(window);
+    case WM_ENABLE: return OnEnable(window, (BOOL)wParam);
+    case WM_PAINT: PaintImageWindow(window); return 0;
+    case WM_CANCELMODE: return OnLeftUp(window, wParam, lParam);
+    case WM_SETCURSOR: return OnSetCursor();
+    case WM_TIMER: return OnTimer(window, wParam);
+    case WM_HSCROLL: ScrollView(SB_HORZ, wParam); return 0;
+    case WM_VSCROLL: ScrollView(SB_VERT, wParam); return 0;
+    case WM_MOUSEMOVE: return OnMouseMove(window, lParam);
+    case WM_LBUTTONDOWN: return OnLeftDown(window, lParam);
+    case WM_LBUTTONUP: return OnLeftUp(window, wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnLeftDoubleClick(window);
+    case WM_RBUTTONDOWN: return OnRightDown();
+    case WM_RBUTTONUP: return OnRightUp(wParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}

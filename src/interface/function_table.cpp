@@ -1,0 +1,160 @@
+// The library's boundary: DllMain, the one exported function and the fourteen entry points
+// of the table the host drives the component through.
+#include "frame/frame.h"
+#include "geometry/geometry.h"
+#include "geometry/rounding.h"
+#include "interface/host_calls.h"
+#include "state/preview_state.h"
+
+// The default minimum frame size, 1.27 cm held in single precision: 1.2699999809265137.
+const double DEFAULT_MIN_FRAME_CM = (double)1.27f;
+
+int NotifyHost(int code, const RECT *frame)
+{
+    if (!gPreview.setup.notify)
+        return 0;
+    return gPreview.setup.notify(code, frame, gPreview.setup.context);
+}
+
+static void RepaintImageWindow()
+{
+    InvalidateRect(gPreview.imageWnd, NULL, FALSE);
+    UpdateWindow(gPreview.imageWnd);
+}
+
+static void RenderRulersAgain()
+{
+    SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
+    SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
+}
+
+static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)
+{
+    gPreview.minFrameWidthCm = DEFAULT_MIN_FRAME_CM;
+    gPreview.minFrameHeightCm = DEFAULT_MIN_FRAME_CM;
+    return version->w0 == KELVO_VERSION_W0 && version->w1 == KELVO_VERSION_W1 &&
+           version->w2 == KELVO_VERSION_W2 && version->w3 == KELVO_VERSION_W3;
+}
+
+static BOOL KELVO_CALL Create(const HostSetup *setup) { return CreateComponent(setup); }
+
+static int KELVO_CALL Destroy(int) { return DestroyComponent(); }
+
+static void KELVO_CALL Reserved() {}
+
+static void KELVO_CALL SetFlags(DWORD flags)
+{
+    DWORD old = gPreview.setup.flags;
+    gPreview.setup.flags = flags;
+    // A frame-edit press that the new flags cut off would never see its release.
+    AbandonDragIfCutOff();
+    EnableChildWindows((flags & PF_DISABLED) == 0);
+    if ((old ^ flags) & PF_RULER_BITS)
+        RenderRulersAgain();
+}
+
+static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
+{
+    if (preview)
+        gPreview.setup.previewImage = preview;
+    if ((gPreview.setup.flags & PF_HIDE_FRAME) || overlay) {
+        gPreview.setup.overlayImage = overlay;
+        RepaintImageWindow();
+    }
+}
+
+static RECT *KELVO_CALL GetFrameRect(RECT *out)
+{
+    out->left = gPreview.frameWndRect.left + gPreview.hScrollPos;
+    out->right = gPreview.frameWndRect.right + gPreview.hScrollPos;
+    out->top = gPreview.frameWndRect.top + gPreview.vScrollPos;
+    out->bottom = gPreview.frameWndRect.bottom + gPreview.vScrollPos;
+    return out;
+}
+
+static void KELVO_CALL SetFrame(const RECT *frame)
+{
+    gPreview.setup.frame = *frame;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    RepaintImageWindow();
+}
+
+static SIZE *KELVO_CALL GetImageSize(SIZE *out)
+{
+    out->cx = ImageExtentWidth();
+    out->cy = ImageExtentHeight();
+    return out;
+}
+
+static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
+{
+    gPreview.setup.docWidth = size->cx;
+    gPreview.setup.docHeight = size->cy;
+    gPreview.setup.previewImage = NULL;
+    gPreview.setup.overlayImage = NULL;
+    LayoutView();
+    RenderRulersAgain();
+    if (frame) {
+        gPreview.setup.frame = *frame;
+    } else {
+        RECT whole = {0, 0, gPreview.setup.docWidth, gPreview.setup.docHeight};
+        gPreview.setup.frame = whole;
+    }
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    gPreview.setup.previewImage = NULL;
+    gPreview.setup.overlayImage = NULL;
+    RepaintImageWindow();
+    return NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
+}
+
+static void KELVO_CALL SetMinFrameSize(double widthInches, double heightInches)
+{
+    gPreview.minFrameWidthCm = widthInches * CM_PER_INCH_F;
+    gPreview.minFrameHeightCm = heightInches * CM_PER_INCH_F;
+}
+
+static void KELVO_CALL Enable(BOOL enable)
+{
+    if (enable)
+        gPreview.setup.flags &= ~PF_DISABLED;
+    else
+        gPreview.setup.flags |= PF_DISABLED;
+    AbandonDragIfCutOff();
+    EnableChildWindows(enable);
+}
+
+static void KELVO_CALL SetUnitDpi(DWORD dpi)
+{
+    gPreview.setup.unitDpi = dpi;
+    if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL)
+        RenderRulersAgain();
+}
+
+static void KELVO_CALL Show(int command) { ShowChildWindows(command); }
+
+extern "C" FunctionTable *KELVO_CALL Kelvo_GetFunctionTable()
+{
+    FunctionTable &t = gPreview.functionTable;
+    t.CheckVersion = CheckVersion;
+    t.Create = Create;
+    t.Destroy = Destroy;
+    t.Reserved = Reserved;
+    t.SetFlags = SetFlags;
+    t.SetImages = SetImages;
+    t.GetFrameRect = GetFrameRect;
+    t.SetFrame = SetFrame;
+    t.GetImageSize = GetImageSize;
+    t.SetDocument = SetDocument;
+    t.SetMinFrameSize = SetMinFrameSize;
+    t.Enable = Enable;
+    t.SetUnitDpi = SetUnitDpi;
+    t.Show = Show;
+    return &t;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        gPreview.moduleInstance = instance;
+    return TRUE;
+}

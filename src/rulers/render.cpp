@@ -1,0 +1,187 @@
+// Renders one ruler for the whole length of the document at the current zoom into a bitmap
+// compatible with the screen: background, edge line, short and long ticks and the numbers, in
+// inches, centimetres or scan pixels.
+#include <math.h>
+
+#include "geometry/geometry.h"
+#include "geometry/rounding.h"
+#include "rulers/rulers.h"
+#include "state/preview_state.h"
+
+const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
+const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
+const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
+// Numbered ticks stand at least this many pixels apart.
+const double MIN_LABEL_SPACING = 30.0;
+// A spacing so small that the label step would take more additions than this is no spacing.
+const double MAX_LABEL_ADDITIONS = 1048576.0;
+
+void CreateLabelFont()
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    HGDIOBJ stock = GetStockObject(GetVersionExA(&version) ? DEFAULT_GUI_FONT : SYSTEM_FONT);
+    LOGFONTA lf;
+    GetObjectA(stock, sizeof lf, &lf);
+    lf.lfHeight = lf.lfHeight * 11 / 15;
+    lf.lfWidth = 0;
+    lf.lfWeight = FW_NORMAL;
+    gPreview.labelFont = CreateFontIndirectA(&lf);
+}
+
+// Pixels per ruler unit for the unit field of the flags; 0 for a field that names no unit.
+static double UnitSpacing()
+{
+    double perCm = ZoomedPixelsPerCm();
+    switch (gPreview.setup.flags & PF_UNIT_MASK) {
+    case PF_UNIT_INCH: return perCm * CM_PER_INCH_F;
+    case PF_UNIT_CM: return perCm;
+    // Scan pixels use 2.54 in double precision.
+    case PF_UNIT_PIXEL: return perCm * 2.54 / (double)gPreview.setup.unitDpi;
+    default: return 0.0;
+    }
+}
+
+static bool UsableSpacing(double u)
+{
+    return u > 0.0 && !std::isinf(u) && u >= MIN_LABEL_SPACING / MAX_LABEL_ADDITIONS;
+}
+
+static void DrawLine(HDC dc, int x0, int y0, int x1, int y1)
+{
+    MoveToEx(dc, x0, y0, NULL);
+    LineTo(dc, x1, y1);
+}
+
+static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bool labelled,
+                               int number)
+{
+    int x = p == length ? length - 1 : p;
+    DrawLine(dc, x, height, x, labelled ? 0 : h8 + 2);
+    if (!labelled)
+        return;
+    char text[16];
+    int count = wsprintfA(text, "%d", number);
+    SIZE size;
+    GetTextExtentPointA(dc, text, count, &size);
+    TextOutA(dc, p - size.cx - 2, 0, text, count);
+}
+
+// The digits of number, written downward one per line at x = 2, the last ending on row p - 1.
+static void DrawVerticalNumber(HDC dc, int p, int number)
+{
+    char text[16];
+    int places = wsprintfA(text, "%d", number);
+    int total = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        int remaining = number;
+        int y = p - total;
+        for (int place = places - 1; place >= 0; place--) {
+            int power = (int)pow(10.0, place);
+            int digit = remaining / power;
+            remaining -= digit * power;
+            char digitText[2] = {(char)('0' + digit), 0};
+            SIZE size;
+            GetTextExtentPointA(dc, digitText, lstrlenA(digitText), &size);
+            if (pass == 0)
+                total += size.cy;
+            else
+                TextOutA(dc, 2, y, digitText, 1);
+            y += size.cy;
+        }
+    }
+}
+
+static void DrawVerticalTick(HDC dc, int p, int width, int w8, bool labelled, int number)
+{
+    int y = p - 1;
+    DrawLine(dc, width, y, labelled ? 0 : w8 + 7, y);
+    if (labelled)
+        DrawVerticalNumber(dc, p, number);
+}
+
+// Ticks half a label step apart from the first one on; every second one is long and numbered.
+static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height, double u)
+{
+    int n = 1;
+    double labelStep = u;
+    while (labelStep < MIN_LABEL_SPACING) {
+        labelStep += u;
+        n++;
+    }
+    double tick = labelStep * 0.5;
+    SIZE eight;
+    GetTextExtentPointA(dc, "8", 1, &eight);
+    for (int k = 1;; k++) {
+        int p = TruncToInt(k * tick + 0.5);
+        if (p > length)
+            break;
+        bool labelled = k % 2 == 0;
+        int number = (k / 2) * n;
+        if (horizontal)
+            DrawHorizontalTick(dc, p, length, height, eight.cy, labelled, number);
+        else
+            DrawVerticalTick(dc, p, width, eight.cx, labelled, number);
+    }
+}
+
+static void ReplaceRulerBitmap(HBITMAP *field, HBITMAP bitmap)
+{
+    if (*field)
+        DeleteObject(*field);
+    *field = bitmap;
+}
+
+void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled)
+{
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(rulerWnd, &client);
+    int w = client.right - client.left;
+    int h = client.bottom - client.top;
+    HDC screen = GetDC(NULL);
+    HDC mem = CreateCompatibleDC(screen);
+    LONG docLength = horizontal ? gPreview.setup.docWidth : gPreview.setup.docHeight;
+    int length = TruncToInt(ZoomedPixelsPerCm() * CM_PER_INCH_F * docLength / UNITS_PER_INCH + 0.5);
+    int bitmapW = horizontal && length > w ? length : w;
+    int bitmapH = !horizontal && length > h ? length : h;
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, bitmapW, bitmapH);
+
+    // Without a bitmap nothing can be drawn; the ruler is left empty.
+    if (bitmap) {
+        HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+        HGDIOBJ oldFont = SelectObject(mem, gPreview.labelFont);
+        HBRUSH background = CreateSolidBrush(GetSysColor(enabled ? COLOR_BTNFACE : COLOR_GRAYTEXT));
+        RECT all = {0, 0, bitmapW, bitmapH};
+        FillRect(mem, &all, background);
+        DeleteObject(background);
+
+        HPEN edgePen = CreatePen(PS_SOLID, 1, RULER_EDGE_COLOR);
+        HGDIOBJ oldPen = SelectObject(mem, edgePen);
+        if (horizontal)
+            DrawLine(mem, 0, h - 1, bitmapW, h - 1);
+        else
+            DrawLine(mem, w - 1, 0, w - 1, bitmapH);
+        HPEN tickPen = edgePen;
+        if (enabled) {
+            tickPen = CreatePen(PS_SOLID, 1, RULER_MARK_COLOR);
+            SelectObject(mem, tickPen);
+            DeleteObject(edgePen);
+        }
+        SetTextColor(mem, enabled ? RULER_MARK_COLOR : RULER_DISABLED_MARK_COLOR);
+        int oldBkMode = SetBkMode(mem, TRANSPARENT);
+
+        double u = UnitSpacing();
+        // Without a usable spacing the ruler shows its background and edge line only.
+        if ((gPreview.setup.flags & PF_NO_RULER_MARKS) == 0 && UsableSpacing(u))
+            DrawTicks(mem, horizontal != FALSE, length, w, h, u);
+
+        SelectObject(mem, oldPen);
+        SelectObject(mem, oldFont);
+        SelectObject(mem, oldBitmap);
+        SetBkMode(mem, oldBkMode);
+        DeleteObject(tickPen);
+    }
+    ReplaceRulerBitmap(horizontal ? &gPreview.rulerXBitmap : &gPreview.rulerYBitmap, bitmap);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+}

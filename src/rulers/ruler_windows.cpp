@@ -1,0 +1,118 @@
+// The horizontal and the vertical ruler window: each shows the strip of its ruler bitmap that
+// matches the scrolled view, and renders again on request (WM_USER, 0, 0).
+#include "geometry/geometry.h"
+#include "geometry/rounding.h"
+#include "interface/host_calls.h"
+#include "rulers/rulers.h"
+#include "state/preview_state.h"
+
+static int RulerScrollPixels(float offsetCm)
+{
+    return TruncToInt(ZoomedPixelsPerCm() * offsetCm + 0.5);
+}
+
+void PaintRulerX(HDC paintDC)
+{
+    if (!gPreview.rulerXBitmap)
+        return;
+    int s = RulerScrollPixels(gPreview.scrollOffsetXCm);
+    HDC mem = CreateCompatibleDC(paintDC);
+    HGDIOBJ oldBitmap = SelectObject(mem, gPreview.rulerXBitmap);
+    BITMAP bm;
+    GetObjectA(gPreview.rulerXBitmap, sizeof bm, &bm);
+    StretchBlt(paintDC, 0, 0, bm.bmWidth - s, bm.bmHeight, mem, s, 0, bm.bmWidth - s, bm.bmHeight,
+               SRCCOPY);
+    SelectObject(mem, oldBitmap);
+    DeleteDC(mem);
+}
+
+// Composed on the background colour first, so the rows below the document show it.
+void PaintRulerY(HWND window, HDC paintDC)
+{
+    int s = RulerScrollPixels(gPreview.scrollOffsetYCm);
+    RECT client;
+    GetClientRect(window, &client);
+    HDC composition = CreateCompatibleDC(paintDC);
+    HBITMAP compositionBitmap = CreateCompatibleBitmap(paintDC, client.right, client.bottom);
+    HGDIOBJ oldComposition = SelectObject(composition, compositionBitmap);
+    HBRUSH background =
+        CreateSolidBrush(GetSysColor(IsWindowEnabled(window) ? COLOR_BTNFACE : COLOR_GRAYTEXT));
+    FillRect(composition, &client, background);
+    DeleteObject(background);
+    if (gPreview.rulerYBitmap) {
+        HDC ruler = CreateCompatibleDC(paintDC);
+        HGDIOBJ oldRuler = SelectObject(ruler, gPreview.rulerYBitmap);
+        BITMAP bm;
+        GetObjectA(gPreview.rulerYBitmap, sizeof bm, &bm);
+        StretchBlt(composition, 0, 0, bm.bmWidth, bm.bmHeight - s, ruler, 0, s, bm.bmWidth,
+                   bm.bmHeight - s, SRCCOPY);
+        SelectObject(ruler, oldRuler);
+        DeleteDC(ruler);
+    }
+    StretchBlt(paintDC, 0, 0, client.right, client.bottom, composition, 0, 0, client.right,
+               client.bottom, SRCCOPY);
+    SelectObject(composition, oldComposition);
+    DeleteObject(compositionBitmap);
+    DeleteDC(composition);
+}
+
+static void RenderAndRepaint(HWND window, BOOL horizontal, BOOL enabled)
+{
+    RenderRuler(window, horizontal, enabled);
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+}
+
+static LRESULT OnPaint(HWND window, BOOL horizontal)
+{
+    PAINTSTRUCT ps;
+    BeginPaint(window, &ps);
+    if (horizontal)
+        PaintRulerX(ps.hdc);
+    else
+        PaintRulerY(window, ps.hdc);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+static LRESULT OnCreate(HWND window, BOOL horizontal)
+{
+    (horizontal ? gPreview.rulerXWnd : gPreview.rulerYWnd) = window;
+    RenderRuler(window, horizontal, IsWindowEnabled(window));
+    return 0;
+}
+
+static LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            BOOL horizontal)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate(window, horizontal);
+    case WM_ENABLE: PostMessageA(window, WM_USER, 0, 0); return 0;
+    case WM_PAINT: return OnPaint(window, horizontal);
+    case WM_NCDESTROY:
+        UnregisterClassA(horizontal ? RULER_X_CLASS : RULER_Y_CLASS, gPreview.moduleInstance);
+        return 0;
+    case WM_USER: RenderAndRepaint(window, horizontal, IsWindowEnabled(window)); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK RulerXWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RulerWndProc(window, message, wParam, lParam, TRUE);
+}
+
+LRESULT CALLBACK RulerYWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RulerWndProc(window, message, wParam, lParam, FALSE);
+}
+
+void RefreshRulers()
+{
+    RenderRuler(gPreview.rulerXWnd, TRUE, TRUE);
+    RenderRuler(gPreview.rulerYWnd, FALSE, TRUE);
+    InvalidateRect(gPreview.rulerXWnd, NULL, FALSE);
+    UpdateWindow(gPreview.rulerXWnd);
+    InvalidateRect(gPreview.rulerYWnd, NULL, FALSE);
+    UpdateWindow(gPreview.rulerYWnd);
+}

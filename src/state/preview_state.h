@@ -1,0 +1,72 @@
+// The component's one state record: the host's set-up record followed by the windows,
+// the view geometry and the state of a mouse press. Every routine reads and writes it directly.
+#pragma once
+
+#include "kelvo_preview.h"
+
+enum DragKind {
+    DRAG_NONE = 0,
+    DRAG_EDGE_X = 1,
+    DRAG_EDGE_Y = 2,
+    DRAG_CORNER = 3,
+    DRAG_MOVE = 4,
+    DRAG_NEW = 5,
+};
+
+enum DragHandle {
+    HANDLE_NONE = 0,
+    HANDLE_LEFT = 1,
+    HANDLE_RIGHT = 2,
+    HANDLE_TOP = 3,
+    HANDLE_BOTTOM = 4,
+    HANDLE_TOP_LEFT = 5,
+    HANDLE_BOTTOM_RIGHT = 6,
+    HANDLE_BOTTOM_LEFT = 7,
+    HANDLE_TOP_RIGHT = 8,
+};
+
+// The mouse is ignored while either bit is set.
+const DWORD PF_MOUSE_IGNORE_MASK = PF_FROZEN | PF_INPUT_LOCKED;
+// A change of any of these bits makes both rulers render again.
+const DWORD PF_RULER_BITS = 0xFF00;
+
+struct PreviewState {
+    HostSetup setup;
+
+    HINSTANCE moduleInstance;
+    HWND imageWnd;
+    HWND rulerXWnd;
+    HWND rulerYWnd;
+    HFONT labelFont;
+    HBITMAP rulerXBitmap;
+    HBITMAP rulerYBitmap;
+
+    RECT imageWndRect;
+    int imageLeft, imageTop, imageRight, imageBottom;
+    double pixelsPerInch;
+    double pixelsPerCm;
+    int hScrollMax, vScrollMax;
+    int hScrollPos, vScrollPos;
+    float scrollOffsetXCm, scrollOffsetYCm;
+
+    RECT frameWndRect;
+    RECT bandRect;
+    int buttonDown;
+    int dragKind;
+    int dragHandle;
+    HCURSOR dragCursor;
+    HCURSOR savedCursor;
+    int lastMouseX, lastMouseY;
+
+    double minFrameWidthCm, minFrameHeightCm;
+    int antsCount;
+    int antsPhase;
+
+    FunctionTable functionTable;
+};
+
+extern PreviewState gPreview;
+
+// Width and height of the displayed document at the current zoom, in image-window pixels.
+inline int ImageExtentWidth() { return gPreview.imageRight - gPreview.imageLeft; }
+inline int ImageExtentHeight() { return gPreview.imageBottom - gPreview.imageTop; }

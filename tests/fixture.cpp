@@ -1,0 +1,141 @@
+#include "fixture.h"
+
+KelvoLibrary gKelvo;
+
+const RECT IMAGE_PLACEHOLDER = {40, 40, 444, 344};
+const RECT RULER_X_PLACEHOLDER = {40, 0, 444, 40};
+const RECT RULER_Y_PLACEHOLDER = {0, 40, 40, 344};
+void *const TEST_CONTEXT = (void *)0x5A5A1234;
+
+HostSetup DefaultSetup(HWND dialog)
+{
+    HostSetup s = {};
+    s.dialog = dialog;
+    s.flags = PF_FRAME_EDIT;
+    s.rulerXId = RULER_X_ID;
+    s.rulerYId = RULER_Y_ID;
+    s.imageId = IMAGE_ID;
+    s.imageService = RecordingImageService();
+    s.maxZoom = 8;
+    s.zoom = 1;
+    s.docWidth = 81600;
+    s.docHeight = 105600;
+    SetRect(&s.frame, 9600, 9600, 48000, 48000);
+    s.notify = RecordNotification;
+    s.backColor = RGB(0, 0, 128);
+    s.disabledBackColor = RGB(128, 128, 128);
+    s.context = TEST_CONTEXT;
+    s.unitDpi = 300;
+    return s;
+}
+
+static HWND MakeDialog(int width, int height, const RECT &image, const RECT &rulerX,
+                       const RECT &rulerY)
+{
+    Placeholder p[3] = {{RULER_X_ID, rulerX}, {RULER_Y_ID, rulerY}, {IMAGE_ID, image}};
+    return CreateHostDialog(0, 0, width, height, p, 3);
+}
+
+void PreviewTest::SetUp()
+{
+    ASSERT_NE(gKelvo.table, nullptr);
+    dialog = MakeDialog(600, 500, IMAGE_PLACEHOLDER, RULER_X_PLACEHOLDER, RULER_Y_PLACEHOLDER);
+    setup = DefaultSetup(dialog);
+    SetServiceMode(SERVICE_EXTRACT);
+    SetNotificationHook(NULL);
+    SetNotificationResult(0);
+    ClearFakeCursorPos();
+    PumpMessages();
+    Notifications().clear();
+    ServiceCalls().clear();
+    ClearApiCalls();
+}
+
+void PreviewTest::UseDialog(int width, int height, const RECT &image, const RECT &rulerX,
+                            const RECT &rulerY)
+{
+    DestroyWindow(dialog);
+    dialog = MakeDialog(width, height, image, rulerX, rulerY);
+    setup.dialog = dialog;
+    PumpMessages();
+}
+
+void PreviewTest::TearDown()
+{
+    if (created)
+        Destroy();
+    ReleaseCapture();
+    ClipCursor(NULL);
+    DestroyWindow(dialog);
+    PumpMessages();
+    SetNotificationHook(NULL);
+    ClearFakeCursorPos();
+}
+
+BOOL PreviewTest::Create()
+{
+    InterfaceVersion v = {0, 9, 1, 0};
+    T()->CheckVersion(&v);
+    created = true;
+    BOOL ok = T()->Create(&setup);
+    PumpMessages();
+    return ok;
+}
+
+int PreviewTest::Destroy()
+{
+    created = false;
+    int result = T()->Destroy(0);
+    PumpMessages();
+    return result;
+}
+
+HWND PreviewTest::ImageWnd() const
+{
+    return FindWindowExA(dialog, NULL, "Preview Image Window", NULL);
+}
+HWND PreviewTest::RulerXWnd() const { return FindWindowExA(dialog, NULL, "RulerX Window", NULL); }
+HWND PreviewTest::RulerYWnd() const { return FindWindowExA(dialog, NULL, "RulerY Window", NULL); }
+
+LRESULT PreviewTest::Mouse(UINT message, int x, int y, WPARAM keys)
+{
+    return SendMessageA(ImageWnd(), message, keys, MAKELPARAM((WORD)(SHORT)x, (WORD)(SHORT)y));
+}
+
+void PreviewTest::Drag(int x0, int y0, int x1, int y1)
+{
+    Mouse(WM_LBUTTONDOWN, x0, y0, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, x1, y1, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, x1, y1, 0);
+}
+
+void PreviewTest::Tick() { SendMessageA(ImageWnd(), WM_TIMER, 1301, 0); }
+
+void PreviewTest::Repaint(HWND window)
+{
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+}
+
+COLORREF PreviewTest::PixelNoPaint(HWND window, int x, int y)
+{
+    HDC dc = GetDC(window);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+COLORREF PreviewTest::Pixel(HWND window, int x, int y)
+{
+    Repaint(window);
+    return PixelNoPaint(window, x, y);
+}
+
+std::vector<Notification> PreviewTest::NotificationsWith(int code) const
+{
+    std::vector<Notification> out;
+    for (const Notification &n : Notifications())
+        if (n.code == code)
+            out.push_back(n);
+    return out;
+}

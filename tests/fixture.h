@@ -1,0 +1,53 @@
+// The test host: one loaded component for the whole test program, a fresh host dialog per test,
+// and helpers to drive the component's windows as the system and a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "kelvo_host.h"
+
+extern KelvoLibrary gKelvo;
+
+// Placeholder ids and rectangles of the default dialog (client coordinates; the dialog sits at
+// screen (0, 0) and has no border). Each child is its placeholder inset by 2 pixels: the image
+// window is 400 x 300 at (42, 42), the horizontal ruler 400 x 36 at (42, 2), the vertical
+// ruler 36 x 300 at (2, 42).
+enum { RULER_X_ID = 1001, RULER_Y_ID = 1002, IMAGE_ID = 1003 };
+extern const RECT IMAGE_PLACEHOLDER, RULER_X_PLACEHOLDER, RULER_Y_PLACEHOLDER;
+extern void *const TEST_CONTEXT;
+
+// 8.5 x 11 inches, frame-edit mode, zoom 1 of at most 8, recording service and callback.
+HostSetup DefaultSetup(HWND dialog);
+
+class PreviewTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    FunctionTable *T() { return gKelvo.table; }
+    // CheckVersion and Create with setup; remembers to Destroy at tear-down.
+    BOOL Create();
+    int Destroy();
+    // Replaces the default dialog by one with these placeholders.
+    void UseDialog(int width, int height, const RECT &image, const RECT &rulerX, const RECT &rulerY);
+
+    HWND ImageWnd() const;
+    HWND RulerXWnd() const;
+    HWND RulerYWnd() const;
+
+    // Mouse messages to the image window at client (x, y), as the system sends them.
+    LRESULT Mouse(UINT message, int x, int y, WPARAM keys = 0);
+    // A press, optional moves, and a release with the left button.
+    void Drag(int x0, int y0, int x1, int y1);
+    void Tick(); // one ants timer tick
+    // Repaints the whole window now and reads one pixel of its client area.
+    COLORREF Pixel(HWND window, int x, int y);
+    COLORREF PixelNoPaint(HWND window, int x, int y);
+    void Repaint(HWND window);
+
+    std::vector<Notification> NotificationsWith(int code) const;
+
+    HWND dialog = NULL;
+    HostSetup setup = {};
+    bool created = false;
+};

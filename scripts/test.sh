@@ -3,10 +3,10 @@
 # KELVO_BUILD_ROOT picks another build folder; arguments go to ctest (for example -R frame).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"${root}/scripts/setup.sh"
-"${root}/scripts/build.sh" i686
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
 if [ -z "${KELVO_IN_XVFB:-}" ]; then
+    "${root}/scripts/setup.sh"
+    "${root}/scripts/build.sh" i686
     KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 source "${root}/scripts/wine_env.sh"

@@ -36,10 +36,22 @@ static RECT VisibleWindowRect(HWND window)
     return r;
 }
 
-static bool GrabsLeft(int h) { return h == HANDLE_LEFT || h == HANDLE_TOP_LEFT || h == HANDLE_BOTTOM_LEFT; }
-static bool GrabsRight(int h) { return h == HANDLE_RIGHT || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_TOP_RIGHT; }
-static bool GrabsTop(int h) { return h == HANDLE_TOP || h == HANDLE_TOP_LEFT || h == HANDLE_TOP_RIGHT; }
-static bool GrabsBottom(int h) { return h == HANDLE_BOTTOM || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_BOTTOM_LEFT; }
+static bool GrabsLeft(int h)
+{
+    return h == HANDLE_LEFT || h == HANDLE_TOP_LEFT || h == HANDLE_BOTTOM_LEFT;
+}
+static bool GrabsRight(int h)
+{
+    return h == HANDLE_RIGHT || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_TOP_RIGHT;
+}
+static bool GrabsTop(int h)
+{
+    return h == HANDLE_TOP || h == HANDLE_TOP_LEFT || h == HANDLE_TOP_RIGHT;
+}
+static bool GrabsBottom(int h)
+{
+    return h == HANDLE_BOTTOM || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_BOTTOM_LEFT;
+}
 
 static void MoveGrabbedEdges(RECT *r, int handle, int x, int y)
 {
@@ -189,9 +201,7 @@ void TrackDrag(HWND window, LPARAM position)
     RECT &band = gPreview.bandRect;
     int handle = gPreview.dragHandle;
     switch (gPreview.dragKind) {
-    case DRAG_MOVE:
-        OffsetRect(&band, dx, dy);
-        break;
+    case DRAG_MOVE: OffsetRect(&band, dx, dy); break;
     case DRAG_NEW:
         band.right += dx;
         band.bottom += dy;
@@ -222,11 +232,11 @@ static int MinimumFramePixels(double minimumCm)
     return TruncToInt(minimumCm * gPreview.pixelsPerCm * gPreview.setup.zoom + MIN_SIZE_ROUNDING);
 }
 
-// Keeps one axis of the committed frame within the image, whose far edge lies at
+// Keeps one axis of the committed frame within the image, whose edges lie at -scrollPos and
 // extent - scrollPos in client coordinates, and at least minimum pixels long; a frame grows
-// from its near edge and is shifted back when it would pass the far edge. The near edge is held
-// at the image's near edge too, for when the minimum exceeds the image or the pointer clip did
-// not hold.
+// from its near edge and is shifted back when it would pass the far edge. The pointer clip
+// normally keeps the near edge inside; where the minimum exceeds the image or the clip did not
+// hold, the near edge stops at the image's near edge and the frame regrows from there.
 static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent, int minimum)
 {
     long long imageNear = -(long long)scrollPos;
@@ -242,10 +252,11 @@ static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent,
             farPx = imageFar;
         }
     }
-    if (nearPx < imageNear)
+    if (nearPx < imageNear) {
         nearPx = imageNear;
-    if (nearPx > farPx)
-        nearPx = farPx;
+        if (farPx < nearPx + minimum)
+            farPx = nearPx + minimum < imageFar ? nearPx + minimum : imageFar;
+    }
     *nearEdge = (LONG)nearPx;
     *farEdge = (LONG)farPx;
 }

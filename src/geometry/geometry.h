@@ -12,5 +12,8 @@ void LayoutView();
 void ScrollView(int bar, WPARAM request);
 void ApplyZoom();
 
+// The zoom the view is drawn at: HostSetup.zoom, except that a zoom of 0, which the host must
+// not give, is drawn as 1, the size the fit gives it.
+unsigned ViewZoom();
 // zoom x pixelsPerCm: image pixels per document centimetre at the current zoom.
 double ZoomedPixelsPerCm();

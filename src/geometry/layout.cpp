@@ -83,7 +83,7 @@ void LayoutView()
     gPreview.pixelsPerCm = widthPx / (inW * CM_PER_INCH_F);
 
     ResetScrolling();
-    unsigned zoom = gPreview.setup.zoom;
+    unsigned zoom = ViewZoom();
     if (zoom > 1) {
         int zoomedW = SaturatedProduct(zoom, widthPx);
         int zoomedH = SaturatedProduct(zoom, heightPx);
@@ -105,33 +105,27 @@ static int RequestedPosition(WPARAM request, int pos, int max)
     unsigned code = LOWORD(request);
     int thumb = HIWORD(request);
     switch (code) {
-    case SB_LINEUP:
-        return pos <= 0 ? -1 : pos - 1;
-    case SB_LINEDOWN:
-        return pos >= max ? -1 : pos + 1;
-    case SB_PAGEUP:
-        return pos - page <= 0 ? 0 : pos - page;
-    case SB_PAGEDOWN:
-        return pos + page > max ? max : pos + page;
-    case SB_TOP:
-        return 0;
-    case SB_BOTTOM:
-        return max;
-    case SB_ENDSCROLL:
-        return -1;
+    case SB_LINEUP: return pos <= 0 ? -1 : pos - 1;
+    case SB_LINEDOWN: return pos >= max ? -1 : pos + 1;
+    case SB_PAGEUP: return pos - page <= 0 ? 0 : pos - page;
+    case SB_PAGEDOWN: return pos + page > max ? max : pos + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return max;
+    case SB_ENDSCROLL: return -1;
     default: // the thumb requests and every code above SB_ENDSCROLL
         return thumb > max ? -1 : thumb;
     }
 }
 
 // ((E - C) / E) of the document's length does not fit in the window; position / max places
-// the visible part within it. Multiplied in this order, kept as a 32-bit float.
+// the visible part within it. Multiplied in this order, kept as a 32-bit float. An extent of 0
+// pixels (a window narrower than a bar can still get a range) has no part to place.
 static float ScrollOffsetCm(int extent, int client, LONG docLength, int pos, int max)
 {
     if (extent == 0)
         return 0.0f;
-    return (float)((double)(extent - client) / extent * (docLength / UNITS_PER_INCH * CM_PER_INCH_F) *
-                   ((double)pos / max));
+    return (float)((double)(extent - client) / extent *
+                   (docLength / UNITS_PER_INCH * CM_PER_INCH_F) * ((double)pos / max));
 }
 
 void ScrollView(int bar, WPARAM request)

@@ -15,10 +15,11 @@ static void PullInsideDocument(LONG *nearEdge, LONG *farEdge, LONG extent)
     *farEdge = extent;
 }
 
+unsigned ViewZoom() { return gPreview.setup.zoom == 0 ? 1 : gPreview.setup.zoom; }
+
 static int DocToPixel(LONG edge, int scrollPos)
 {
-    return RoundToInt(edge / UNITS_PER_INCH * gPreview.pixelsPerInch * gPreview.setup.zoom -
-                      scrollPos);
+    return RoundToInt(edge / UNITS_PER_INCH * gPreview.pixelsPerInch * ViewZoom() - scrollPos);
 }
 
 void DocToWindow(RECT *doc, RECT *out)
@@ -31,11 +32,11 @@ void DocToWindow(RECT *doc, RECT *out)
     out->bottom = DocToPixel(doc->bottom, gPreview.vScrollPos);
 }
 
-// Without a usable scale (an empty layout, a zoom of 0) no pixel stands for a document
-// position, so every edge maps to the document's origin; the snap to the far edge still holds.
+// An empty layout has no scale: no pixel stands for a document position, so every edge maps
+// to the document's origin; the snap to the far edge still holds.
 static int PixelToDoc(int pixel, double scale, float offsetCm)
 {
-    if (!(scale > 0.0) || std::isinf(scale))
+    if (!(scale > 0.0))
         return 0;
     return RoundToInt(pixel * UNITS_PER_INCH / scale + offsetCm * UNITS_PER_INCH / CM_PER_INCH_F);
 }
@@ -48,13 +49,13 @@ static LONG FarEdgeToDoc(int pixel, int extentPx, LONG docExtent, double scale, 
 
 void WindowToDoc(const RECT *wnd, RECT *out)
 {
-    double scale = gPreview.setup.zoom * gPreview.pixelsPerInch;
+    double scale = ViewZoom() * gPreview.pixelsPerInch;
     out->left = PixelToDoc(wnd->left, scale, gPreview.scrollOffsetXCm);
     out->top = PixelToDoc(wnd->top, scale, gPreview.scrollOffsetYCm);
     out->right = FarEdgeToDoc(wnd->right, ImageExtentWidth(), gPreview.setup.docWidth, scale,
                               gPreview.scrollOffsetXCm);
-    out->bottom = FarEdgeToDoc(wnd->bottom, ImageExtentHeight(), gPreview.setup.docHeight,
-                               scale, gPreview.scrollOffsetYCm);
+    out->bottom = FarEdgeToDoc(wnd->bottom, ImageExtentHeight(), gPreview.setup.docHeight, scale,
+                               gPreview.scrollOffsetYCm);
 }
 
 BOOL PointInImage(int x, int y)
@@ -68,4 +69,4 @@ BOOL PointInFrame(int x, int y)
     return f.left <= x && x < f.right && f.top <= y && y < f.bottom;
 }
 
-double ZoomedPixelsPerCm() { return gPreview.setup.zoom * gPreview.pixelsPerCm; }
+double ZoomedPixelsPerCm() { return ViewZoom() * gPreview.pixelsPerCm; }

@@ -22,3 +22,10 @@ inline int TruncToInt(double v)
 
 // v + 0.5 truncated toward zero: halves go up for positive v, -149.5 becomes -149.
 inline int RoundToInt(double v) { return TruncToInt(v + 0.5); }
+
+// a + b held at the ends of the 32-bit range, for pixel edges that already saturated.
+inline int SaturatedSum(int a, int b)
+{
+    long long sum = (long long)a + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : (int)sum;
+}

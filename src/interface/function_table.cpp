@@ -65,10 +65,10 @@ static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
 
 static RECT *KELVO_CALL GetFrameRect(RECT *out)
 {
-    out->left = gPreview.frameWndRect.left + gPreview.hScrollPos;
-    out->right = gPreview.frameWndRect.right + gPreview.hScrollPos;
-    out->top = gPreview.frameWndRect.top + gPreview.vScrollPos;
-    out->bottom = gPreview.frameWndRect.bottom + gPreview.vScrollPos;
+    out->left = SaturatedSum(gPreview.frameWndRect.left, gPreview.hScrollPos);
+    out->right = SaturatedSum(gPreview.frameWndRect.right, gPreview.hScrollPos);
+    out->top = SaturatedSum(gPreview.frameWndRect.top, gPreview.vScrollPos);
+    out->bottom = SaturatedSum(gPreview.frameWndRect.bottom, gPreview.vScrollPos);
     return out;
 }
 

@@ -1,0 +1,775 @@
+// The rulers: the label font, the rendered ruler bitmaps read back from the ruler windows'
+// pixels and from the recorded GDI calls, the strip each window shows of its bitmap while the
+// view scrolls, and the host calls and clicks that render the rulers again.
+#include <algorithm>
+#include <string>
+
+#include "fixture.h"
+
+namespace
+{
+
+const COLORREF WHITE = RGB(255, 255, 255);
+const COLORREF MARK = RGB(60, 60, 60);
+const double CM_PER_INCH_F = (double)2.54f;
+
+// The label font as the component makes it, measured on our own memory context.
+struct LabelFont {
+    HDC dc;
+    HFONT font;
+    HGDIOBJ old;
+    LabelFont()
+    {
+        LOGFONTA lf;
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        lf.lfHeight = lf.lfHeight * 11 / 15;
+        lf.lfWidth = 0;
+        lf.lfWeight = FW_NORMAL;
+        font = CreateFontIndirectA(&lf);
+        dc = CreateCompatibleDC(NULL);
+        old = SelectObject(dc, font);
+    }
+    ~LabelFont()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    SIZE Extent(const std::string &text) const
+    {
+        SIZE size;
+        GetTextExtentPointA(dc, text.c_str(), (int)text.size(), &size);
+        return size;
+    }
+    int w8() const { return Extent("8").cx; }
+    int h8() const { return Extent("8").cy; }
+    int WidestDigit() const
+    {
+        int widest = 0;
+        for (char d = '0'; d <= '9'; d++)
+            widest = std::max(widest, (int)Extent(std::string(1, d)).cx);
+        return widest;
+    }
+};
+
+struct Colours {
+    COLORREF background, ticks;
+};
+Colours EnabledColours() { return {GetSysColor(COLOR_BTNFACE), MARK}; }
+Colours DisabledColours() { return {GetSysColor(COLOR_GRAYTEXT), WHITE}; }
+
+// The client area of a window after a repaint, read pixel by pixel.
+struct Screen {
+    int w = 0, h = 0;
+    std::vector<COLORREF> px;
+    COLORREF at(int x, int y) const { return px[y * w + x]; }
+};
+
+Screen ReadWindow(HWND window, bool repaint = true)
+{
+    if (repaint) {
+        InvalidateRect(window, NULL, FALSE);
+        UpdateWindow(window);
+    }
+    RECT r;
+    GetClientRect(window, &r);
+    Screen s;
+    s.w = r.right;
+    s.h = r.bottom;
+    HDC dc = GetDC(window);
+    for (int y = 0; y < s.h; y++)
+        for (int x = 0; x < s.w; x++)
+            s.px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    return s;
+}
+
+// One rendering seen in the recorded calls: the component's screen-context block that draws
+// without copying anything (the image window's paint ends in a BitBlt; a ruler never does).
+struct Render {
+    HBITMAP bitmap; // 0 when it could not be created
+    int w, h;
+    std::vector<ApiCall> texts;
+    size_t firstCall; // index in ApiCalls()
+};
+
+std::vector<Render> Renders()
+{
+    std::vector<Render> out;
+    const std::vector<ApiCall> &calls = ApiCalls();
+    for (size_t i = 0; i < calls.size(); i++) {
+        if (calls[i].name != "GetDC" || calls[i].window != NULL)
+            continue;
+        Render r = {};
+        r.firstCall = i;
+        bool copies = false, hasBitmap = false;
+        size_t j = i + 1;
+        for (; j < calls.size() && !(calls[j].name == "ReleaseDC" && calls[j].a == calls[i].a);
+             j++) {
+            const ApiCall &c = calls[j];
+            if (c.name == "BitBlt")
+                copies = true;
+            if (c.name == "CreateCompatibleBitmap" && !hasBitmap) {
+                hasBitmap = true;
+                r.bitmap = (HBITMAP)c.a;
+                r.w = c.x;
+                r.h = c.y;
+            }
+            if (c.name == "TextOutA")
+                r.texts.push_back(c);
+        }
+        if (hasBitmap && !copies)
+            out.push_back(r);
+        i = j;
+    }
+    return out;
+}
+
+[[maybe_unused]] bool DeletedAfter(HGDIOBJ object, size_t from)
+{
+    const std::vector<ApiCall> &calls = ApiCalls();
+    for (size_t i = from; i < calls.size(); i++)
+        if (calls[i].name == "DeleteObject" && calls[i].a == (UINT_PTR)object)
+            return true;
+    return false;
+}
+
+// What a ruler should show: its length L in pixels, the tick spacing t and the units n per
+// numbered tick. Tick k stands at trunc(k t + 0.5) for as long as that is at most L.
+struct Ruler {
+    int length;
+    double tick;
+    int unitsPerLabel;
+};
+
+struct Tick {
+    int p;
+    bool labelled;
+    int number;
+};
+
+std::vector<Tick> Ticks(const Ruler &r)
+{
+    std::vector<Tick> out;
+    for (int k = 1;; k++) {
+        int p = (int)(k * r.tick + 0.5);
+        if (p > r.length)
+            break;
+        out.push_back({p, k % 2 == 0, k / 2 * r.unitsPerLabel});
+    }
+    return out;
+}
+
+std::vector<Tick> Labels(const Ruler &r)
+{
+    std::vector<Tick> out;
+    for (const Tick &t : Ticks(r))
+        if (t.labelled)
+            out.push_back(t);
+    return out;
+}
+
+// Mismatching pixels, counted, with the first few named.
+struct PixelCheck {
+    int bad = 0;
+    std::string first;
+    void Expect(const Screen &s, int x, int y, COLORREF want, const char *what)
+    {
+        COLORREF got = s.at(x, y);
+        if (got == want)
+            return;
+        if (++bad <= 6) {
+            char line[120];
+            snprintf(line, sizeof line, "  (%d,%d) %s: got %06lx want %06lx\n", x, y, what,
+                     (unsigned long)got, (unsigned long)want);
+            first += line;
+        }
+    }
+};
+
+int Distance(COLORREF a, COLORREF b)
+{
+    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
+           abs(GetBValue(a) - GetBValue(b));
+}
+
+// Smoothed glyphs: a box holds text when one of its pixels is nearer the text colour than the
+// background.
+bool HasInk(const Screen &s, int x0, int y0, int x1, int y1, const Colours &c)
+{
+    for (int y = std::max(y0, 0); y < std::min(y1, s.h); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, s.w); x++)
+            if (Distance(s.at(x, y), c.ticks) < Distance(s.at(x, y), c.background))
+                return true;
+    return false;
+}
+
+enum Kind { NONE, SHORT_TICK, LONG_TICK };
+
+// The horizontal ruler as the window shows it when its bitmap column shift + x is at window
+// column x, for the first `columns` columns. Rows from h8 down carry no text: there a long
+// tick covers rows 1..H-1, a short tick rows h8+3..H-1, and every other column has the white
+// edge line in its bottom row. Above h8 only the numbers and the long ticks may differ from
+// the background; every number sits in its own box two columns left of its tick.
+void ExpectHorizontalRuler(const Screen &s, const Ruler &r, const Colours &c, int shift = 0,
+                           int columns = -1)
+{
+    LabelFont font;
+    int h8 = font.h8();
+    if (columns < 0)
+        columns = s.w;
+    int width = std::max(s.w, r.length) + 1;
+    std::vector<Kind> kind(width, NONE);
+    std::vector<bool> text(width, false);
+    for (const Tick &t : Ticks(r)) {
+        int x = t.p == r.length ? r.length - 1 : t.p;
+        kind[x] = t.labelled ? LONG_TICK : SHORT_TICK;
+        if (t.labelled) {
+            int w = font.Extent(std::to_string(t.number)).cx;
+            // Smoothing may shade one column on either side of the measured text.
+            for (int i = t.p - w - 3; i <= t.p - 2; i++)
+                if (i >= 0)
+                    text[i] = true;
+        }
+    }
+    PixelCheck check;
+    for (int x = 0; x < columns; x++) {
+        int b = x + shift;
+        for (int y = 0; y < s.h; y++) {
+            if (kind[b] == LONG_TICK)
+                check.Expect(s, x, y, y >= 1 ? c.ticks : c.background, "long tick column");
+            else if (y < h8 && text[b])
+                continue;
+            else if (kind[b] == SHORT_TICK)
+                check.Expect(s, x, y, y >= h8 + 3 ? c.ticks : c.background, "short tick column");
+            else
+                check.Expect(s, x, y, y == s.h - 1 ? WHITE : c.background, "between ticks");
+        }
+    }
+    EXPECT_EQ(check.bad, 0) << check.first;
+    for (const Tick &t : Labels(r)) {
+        int w = font.Extent(std::to_string(t.number)).cx;
+        int x0 = t.p - w - 2 - shift;
+        if (x0 >= 0 && x0 + w <= columns) {
+            EXPECT_TRUE(HasInk(s, x0, 0, x0 + w, h8, c))
+                << "no number " << t.number << " left of column " << t.p - shift;
+        }
+    }
+}
+
+// The vertical ruler with bitmap row shift + y at window row y for the first `rows` rows and
+// only the background below them. Every tick is one row above its position; columns right of
+// the widest digit carry no text: a long tick covers columns 1..W-1, a short one w8+8..W-1,
+// and other rows have the white edge line in the right-hand column. The digits of a number
+// stand one below the other at x = 2, the last one ending on the tick's row.
+void ExpectVerticalRuler(const Screen &s, const Ruler &r, const Colours &c, int shift = 0,
+                         int rows = -1)
+{
+    LabelFont font;
+    int w8 = font.w8();
+    int textRight = 2 + font.WidestDigit() + 1; // one column of smoothing
+    if (rows < 0)
+        rows = s.h;
+    int height = std::max(s.h, r.length) + 1;
+    std::vector<Kind> kind(height, NONE);
+    for (const Tick &t : Ticks(r))
+        kind[t.p - 1] = t.labelled ? LONG_TICK : SHORT_TICK;
+    PixelCheck check;
+    for (int y = 0; y < s.h; y++) {
+        int b = y + shift;
+        for (int x = 0; x < s.w; x++) {
+            if (y >= rows)
+                check.Expect(s, x, y, c.background, "below the document");
+            else if (kind[b] == LONG_TICK && (x == 0 || x >= textRight))
+                check.Expect(s, x, y, x >= 1 ? c.ticks : c.background, "long tick row");
+            else if (x < textRight)
+                continue;
+            else if (kind[b] == SHORT_TICK)
+                check.Expect(s, x, y, x >= w8 + 8 ? c.ticks : c.background, "short tick row");
+            else
+                check.Expect(s, x, y, x == s.w - 1 ? WHITE : c.background, "between ticks");
+        }
+    }
+    EXPECT_EQ(check.bad, 0) << check.first;
+    for (const Tick &t : Labels(r)) {
+        std::string digits = std::to_string(t.number);
+        int y = t.p - (int)digits.size() * font.h8() - shift;
+        for (char d : digits) {
+            SIZE e = font.Extent(std::string(1, d));
+            if (y >= 0 && y + e.cy <= rows) {
+                EXPECT_TRUE(HasInk(s, 2, y, 2 + e.cx, y + e.cy, c))
+                    << "no digit " << d << " of " << t.number << " at row " << y;
+            }
+            y += e.cy;
+        }
+    }
+}
+
+struct Text {
+    std::string text;
+    int x, y;
+    bool operator==(const Text &o) const { return text == o.text && x == o.x && y == o.y; }
+};
+std::ostream &operator<<(std::ostream &os, const Text &t)
+{
+    return os << '"' << t.text << "\"@(" << t.x << ',' << t.y << ')';
+}
+
+std::vector<Text> Recorded(const Render &r)
+{
+    std::vector<Text> out;
+    for (const ApiCall &c : r.texts)
+        out.push_back({c.text, c.x, c.y});
+    return out;
+}
+
+std::vector<Text> HorizontalNumbers(const Ruler &r)
+{
+    LabelFont font;
+    std::vector<Text> out;
+    for (const Tick &t : Labels(r)) {
+        std::string text = std::to_string(t.number);
+        out.push_back({text, t.p - (int)font.Extent(text).cx - 2, 0});
+    }
+    return out;
+}
+
+std::vector<Text> VerticalNumbers(const Ruler &r)
+{
+    LabelFont font;
+    std::vector<Text> out;
+    for (const Tick &t : Labels(r)) {
+        std::string digits = std::to_string(t.number);
+        int total = 0;
+        for (char d : digits)
+            total += font.Extent(std::string(1, d)).cy;
+        int y = t.p - total;
+        for (char d : digits) {
+            out.push_back({std::string(1, d), 2, y});
+            y += font.Extent(std::string(1, d)).cy;
+        }
+    }
+    return out;
+}
+
+class RulerTest : public PreviewTest
+{
+  protected:
+    // The one rendering of each ruler since the recorded calls were cleared.
+    void ExpectRenders(int count)
+    {
+        std::vector<Render> r = Renders();
+        ASSERT_EQ((int)r.size(), count);
+    }
+    Render LastRender(bool horizontal)
+    {
+        RECT x;
+        GetClientRect(RulerXWnd(), &x);
+        std::vector<Render> all = Renders();
+        for (size_t i = all.size(); i-- > 0;)
+            if ((all[i].h == x.bottom) == horizontal)
+                return all[i];
+        ADD_FAILURE() << "no rendering of the " << (horizontal ? "horizontal" : "vertical")
+                      << " ruler";
+        return Render();
+    }
+    void CreateWithUnits(DWORD unitFlags)
+    {
+        setup.flags = (setup.flags & ~PF_UNIT_MASK) | unitFlags;
+        ASSERT_TRUE(Create());
+    }
+};
+
+} // namespace
+
+TEST_F(RulerTest, LabelFontIsTheGuiFontElevenFifteenthsHighAtNormalWeight)
+{
+    LOGFONTA gui;
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    ASSERT_TRUE(Create());
+    std::vector<ApiCall> fonts = ApiCallsNamed("CreateFontIndirectA");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].x, gui.lfHeight * 11 / 15); // -11 becomes -8, not -9
+    EXPECT_EQ(fonts[0].y, 0);
+    EXPECT_EQ(fonts[0].b, 400u);
+    EXPECT_EQ(fonts[0].text, gui.lfFaceName);
+}
+
+// Documents, windows and units picked so that the spacings come out as in the component's
+// worked examples. The spacing follows the fit: pixelsPerCm = widthPx / (inW x 2.54f), and the
+// fitted width widthPx is rounded, so u is only nearly the round number (inch 50: 400 px for
+// 8 in; inch 12: 300 px for 25 in; cm 20: 254 px for 5 in, u = 20.0000003; pixel: 400 px for
+// 8 in at 100 dpi, u = 0.5000000075 because the double 2.54 exceeds 2.54f). Every k t + 0.5 of
+// these cases lies at least 0.02 from an integer, so the ticks fall where the round spacing
+// puts them. An exact sum of 30 cannot be reached through the fit; 14.95 shows that 29.9 adds
+// another unit (n = 3, not 2).
+struct Example {
+    const char *name;
+    LONG docWidth, docHeight; // 1/9600 in
+    int imageHeight;          // of the 400-pixel-wide image window
+    DWORD flags;
+    DWORD unitDpi;
+    double tick;
+    int unitsPerLabel;
+    int lengthX, lengthY;
+    int firstNumber, firstAt; // as the worked example lists them
+};
+
+const Example EXAMPLES[] = {
+    {"Inch50PxPerInch", 76800, 57600, 300, PF_UNIT_INCH, 300, 25.0, 1, 400, 300, 1, 50},
+    {"Inch12PxPerInch", 240000, 240000, 300, PF_UNIT_INCH, 300, 18.0, 3, 300, 300, 3, 36},
+    {"Cm20PxPerCm", 48000, 56640, 300, PF_UNIT_CM, 300, 20.0, 2, 254, 300, 2, 40},
+    {"Pixel50PxPerInchAt100Dpi", 76800, 57600, 300, PF_UNIT_PIXEL, 100, 15.0, 60, 400, 300, 60, 30},
+    {"SumOf29_9AddsAnotherUnit", 192000, 192000, 299, PF_UNIT_INCH, 300, 22.425, 3, 299, 299, 3,
+     45},
+    {"Disabled", 76800, 57600, 300, PF_UNIT_PIXEL | PF_DISABLED, 100, 15.0, 60, 400, 300, 60, 30},
+};
+
+class RulerExampleTest : public RulerTest, public ::testing::WithParamInterface<Example>
+{
+};
+
+TEST_P(RulerExampleTest, RendersTicksAndNumbers)
+{
+    const Example &e = GetParam();
+    if (e.imageHeight != 300)
+        UseDialog(600, 500, {40, 40, 444, 40 + e.imageHeight + 4}, RULER_X_PLACEHOLDER,
+                  RULER_Y_PLACEHOLDER);
+    setup.docWidth = e.docWidth;
+    setup.docHeight = e.docHeight;
+    setup.flags |= e.flags;
+    setup.unitDpi = e.unitDpi;
+    ASSERT_TRUE(Create());
+    Colours colours = (e.flags & PF_DISABLED) ? DisabledColours() : EnabledColours();
+    Ruler x = {e.lengthX, e.tick, e.unitsPerLabel};
+    Ruler y = {e.lengthY, e.tick, e.unitsPerLabel};
+    ASSERT_FALSE(Labels(x).empty());
+    EXPECT_EQ(Labels(x)[0].number, e.firstNumber);
+    EXPECT_EQ(Labels(x)[0].p, e.firstAt);
+
+    Render rx = LastRender(true);
+    EXPECT_EQ(rx.w, std::max(400, e.lengthX));
+    EXPECT_EQ(rx.h, 36);
+    EXPECT_EQ(Recorded(rx), HorizontalNumbers(x));
+    Render ry = LastRender(false);
+    EXPECT_EQ(ry.w, 36);
+    EXPECT_EQ(ry.h, std::max(300, e.lengthY));
+    EXPECT_EQ(Recorded(ry), VerticalNumbers(y));
+
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, colours);
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulers, RulerExampleTest, ::testing::ValuesIn(EXAMPLES),
+                         [](const ::testing::TestParamInfo<Example> &info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace
+{
+
+// The default document, 8.5 x 11 in, fits the 400 x 300 image window 232 pixels wide.
+const int DEFAULT_FIT_WIDTH = 232;
+
+// The ruler pixel that the window's first column or row shows: trunc(zoom x pixelsPerCm x
+// offset + 0.5), the offset in cm being the one the view keeps for the scroll position.
+int ExpectedShift(HWND image, FunctionTable *t, const HostSetup &s, bool horizontal)
+{
+    int bar = horizontal ? SB_HORZ : SB_VERT;
+    int pos = GetScrollPos(image, bar), low, max;
+    GetScrollRange(image, bar, &low, &max);
+    SIZE extent;
+    t->GetImageSize(&extent);
+    RECT client;
+    GetClientRect(image, &client);
+    int e = horizontal ? extent.cx : extent.cy;
+    int c = horizontal ? client.right : client.bottom;
+    double docCm = (horizontal ? s.docWidth : s.docHeight) / 9600.0 * CM_PER_INCH_F;
+    float offset = (float)((double)(e - c) / e * docCm * ((double)pos / max));
+    double zoomedPerCm = s.zoom * (DEFAULT_FIT_WIDTH / (s.docWidth / 9600.0 * CM_PER_INCH_F));
+    return (int)(zoomedPerCm * offset + 0.5);
+}
+
+// The default document at zoom z in inches: u = z x 232 / 8.5 pixels per inch.
+Ruler DefaultRuler(int zoom, bool horizontal)
+{
+    double u = zoom * DEFAULT_FIT_WIDTH / 8.5;
+    int n = u >= 30 ? 1 : 2;
+    return {horizontal ? zoom * 232 : zoom * 300, u * n * 0.5, n};
+}
+
+} // namespace
+
+TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
+{
+    setup.zoom = 2;
+    ASSERT_TRUE(Create());
+    Ruler x = DefaultRuler(2, true), y = DefaultRuler(2, false);
+    Colours c = EnabledColours();
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, c);
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, c);
+    int live = LiveGdiObjects();
+    ClearApiCalls();
+
+    SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+    int s = ExpectedShift(ImageWnd(), T(), setup, true);
+    EXPECT_GT(s, 30);
+    Screen middle = ReadWindow(RulerXWnd());
+    ExpectHorizontalRuler(middle, x, c, s);
+
+    // At the far end fewer columns than the window's width are left; the rest are not painted.
+    SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    s = ExpectedShift(ImageWnd(), T(), setup, true);
+    int copied = x.length - s;
+    ASSERT_LT(copied, middle.w);
+    Screen end = ReadWindow(RulerXWnd());
+    ExpectHorizontalRuler(end, x, c, s, copied);
+    for (int col = copied; col < end.w; col++)
+        for (int row = 0; row < end.h; row++)
+            ASSERT_EQ(end.at(col, row), middle.at(col, row)) << col << "," << row;
+
+    SendMessageA(ImageWnd(), WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    s = ExpectedShift(ImageWnd(), T(), setup, false);
+    ASSERT_LT(y.length - s, 300);
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, c, s, y.length - s);
+
+    SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    SendMessageA(ImageWnd(), WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, c);
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, c);
+
+    EXPECT_TRUE(Renders().empty());
+    EXPECT_EQ(LiveGdiObjects(), live);
+}
+
+namespace
+{
+
+struct Trigger {
+    const char *name;
+    DWORD flags; // at Create
+    void (*call)(FunctionTable *t);
+    bool renders;
+};
+
+const SIZE SMALLER_DOCUMENT = {76800, 57600};
+
+const Trigger TRIGGERS[] = {
+    {"ZoomToolOnly", PF_FRAME_EDIT, [](FunctionTable *t) { t->SetFlags(PF_ZOOM_TOOL); }, false},
+    {"Frozen", PF_FRAME_EDIT, [](FunctionTable *t) { t->SetFlags(PF_FRAME_EDIT | PF_FROZEN); },
+     true},
+    {"NoRulerMarks", PF_FRAME_EDIT,
+     [](FunctionTable *t) { t->SetFlags(PF_FRAME_EDIT | PF_NO_RULER_MARKS); }, true},
+    {"UnitField", PF_FRAME_EDIT, [](FunctionTable *t) { t->SetFlags(PF_FRAME_EDIT | PF_UNIT_CM); },
+     true},
+    {"HideFrame", PF_FRAME_EDIT,
+     [](FunctionTable *t) { t->SetFlags(PF_FRAME_EDIT | PF_HIDE_FRAME); }, false},
+    {"UnitDpiWithInches", PF_FRAME_EDIT, [](FunctionTable *t) { t->SetUnitDpi(150); }, false},
+    {"UnitDpiWithCentimetres", PF_UNIT_CM, [](FunctionTable *t) { t->SetUnitDpi(150); }, false},
+    {"UnitDpiWithPixels", PF_UNIT_PIXEL, [](FunctionTable *t) { t->SetUnitDpi(150); }, true},
+    {"SetDocument", PF_FRAME_EDIT,
+     [](FunctionTable *t) { t->SetDocument(&SMALLER_DOCUMENT, NULL); }, true},
+    {"SetFrame", PF_FRAME_EDIT,
+     [](FunctionTable *t) {
+         RECT f = {0, 0, 9600, 9600};
+         t->SetFrame(&f);
+     },
+     false},
+};
+
+class RulerTriggerTest : public RulerTest, public ::testing::WithParamInterface<Trigger>
+{
+};
+
+} // namespace
+
+// Host calls that change what the rulers show send WM_USER to the horizontal ruler and then to
+// the vertical one, which render at once; the others render nothing.
+TEST_P(RulerTriggerTest, RendersBothRulersOnlyWhenTheirContentChanges)
+{
+    const Trigger &tr = GetParam();
+    setup.flags = tr.flags;
+    ASSERT_TRUE(Create());
+    int live = LiveGdiObjects();
+    Screen before = ReadWindow(RulerXWnd());
+    ClearApiCalls();
+    tr.call(T());
+
+    std::vector<Render> r = Renders();
+    std::vector<ApiCall> sent;
+    for (const ApiCall &c : ApiCallsNamed("SendMessageA"))
+        if (c.a == WM_USER)
+            sent.push_back(c);
+    if (!tr.renders) {
+        EXPECT_TRUE(r.empty());
+        EXPECT_TRUE(sent.empty());
+        Screen after = ReadWindow(RulerXWnd());
+        EXPECT_TRUE(after.px == before.px);
+    } else {
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0].h, 36) << "the horizontal ruler first";
+        EXPECT_EQ(r[1].w, 36);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].window, RulerXWnd());
+        EXPECT_EQ(sent[1].window, RulerYWnd());
+        EXPECT_EQ(sent[0].b, 0u);
+        EXPECT_EQ(sent[0].x, 0);
+    }
+    EXPECT_EQ(LiveGdiObjects(), live);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulers, RulerTriggerTest, ::testing::ValuesIn(TRIGGERS),
+                         [](const ::testing::TestParamInfo<Trigger> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Inches ignore the resolution; switching to scan pixels later uses the stored one: the
+// 8-inch document fits 400 pixels, 50 px per inch, and at 100 dpi u = 0.5 gives n = 60.
+TEST_F(RulerTest, UnitDpiStoredWithInchesIsUsedBySwitchingToPixels)
+{
+    setup.docWidth = 76800;
+    setup.docHeight = 57600;
+    ASSERT_TRUE(Create());
+    T()->SetUnitDpi(100);
+    ClearApiCalls();
+    T()->SetFlags(setup.flags | PF_UNIT_PIXEL);
+    Ruler x = {400, 15.0, 60};
+    EXPECT_EQ(Recorded(LastRender(true)), HorizontalNumbers(x));
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, EnabledColours());
+
+    ClearApiCalls();
+    T()->SetUnitDpi(200); // u = 0.25, n = 120
+    Ruler finer = {400, 15.0, 120};
+    EXPECT_EQ(Recorded(LastRender(true)), HorizontalNumbers(finer));
+    EXPECT_EQ(Recorded(LastRender(false)), VerticalNumbers({300, 15.0, 120}));
+}
+
+// WM_ENABLE only posts the request; the rulers render when it is dispatched, reading the
+// enabled state then.
+TEST_F(RulerTest, EnableRendersThroughThePostedRequest)
+{
+    ASSERT_TRUE(Create());
+    ClearApiCalls();
+    T()->Enable(FALSE);
+    EXPECT_TRUE(Renders().empty());
+    std::vector<ApiCall> posted = ApiCallsNamed("PostMessageA");
+    ASSERT_EQ(posted.size(), 2u);
+    for (const ApiCall &p : posted) {
+        EXPECT_EQ(p.a, (UINT_PTR)WM_USER);
+        EXPECT_EQ(p.b, 0u);
+        EXPECT_EQ(p.x, 0);
+    }
+    EXPECT_NE(posted[0].window, posted[1].window);
+
+    PumpMessages();
+    EXPECT_EQ(Renders().size(), 2u);
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(1, true), DisabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(1, false), DisabledColours());
+
+    T()->Enable(TRUE);
+    PumpMessages();
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(1, true), EnabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(1, false), EnabledColours());
+}
+
+// A zoom click renders both rulers and repaints them, and only then the image window.
+TEST_F(RulerTest, ZoomClickRendersBothRulersBeforeTheImageRepaints)
+{
+    setup.flags = PF_ZOOM_TOOL;
+    ASSERT_TRUE(Create());
+    ClearApiCalls();
+    Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 50, 50, 0);
+
+    std::vector<Render> r = Renders();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].w, 464);
+    EXPECT_EQ(r[0].h, 36);
+    EXPECT_EQ(r[1].w, 36);
+    EXPECT_EQ(r[1].h, 600);
+    std::vector<std::pair<std::string, HWND>> order;
+    const std::vector<ApiCall> &calls = ApiCalls();
+    for (size_t i = r[1].firstCall; i < calls.size(); i++)
+        if (calls[i].name == "InvalidateRect" || calls[i].name == "UpdateWindow")
+            order.push_back({calls[i].name, calls[i].window});
+    std::vector<std::pair<std::string, HWND>> want = {
+        {"InvalidateRect", RulerXWnd()}, {"UpdateWindow", RulerXWnd()},
+        {"InvalidateRect", RulerYWnd()}, {"UpdateWindow", RulerYWnd()},
+        {"InvalidateRect", ImageWnd()},  {"UpdateWindow", ImageWnd()}};
+    ASSERT_GE(order.size(), want.size());
+    order.resize(want.size());
+    EXPECT_EQ(order, want);
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(2, true), EnabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(2, false), EnabledColours());
+}
+
+TEST_F(RulerTest, SetDocumentRendersTheNewLength)
+{
+    ASSERT_TRUE(Create());
+    ClearApiCalls();
+    T()->SetDocument(&SMALLER_DOCUMENT, NULL); // 8 x 6 in: 50 px per inch
+    Ruler x = {400, 25.0, 1}, y = {300, 25.0, 1};
+    EXPECT_EQ(Recorded(LastRender(true)), HorizontalNumbers(x));
+    EXPECT_EQ(Recorded(LastRender(false)), VerticalNumbers(y));
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, EnabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, EnabledColours());
+}
+
+// Each rendering replaces the ruler's bitmap and deletes the one before; Destroy deletes the
+// last ones. Beyond the font and the two bitmaps nothing outlives a rendering.
+TEST_F(RulerTest, EachRulerOwnsOneBitmap)
+{
+    ASSERT_TRUE(Create());
+    std::vector<Render> created = Renders();
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(LiveGdiObjects(), 3);
+    HBITMAP previous = created[0].bitmap;
+    for (int i = 0; i < 2; i++) {
+        ClearApiCalls();
+        SendMessageA(RulerXWnd(), WM_USER, 0, 0);
+        std::vector<Render> again = Renders();
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_TRUE(DeletedAfter(previous, 0));
+        EXPECT_FALSE(DeletedAfter(again[0].bitmap, 0));
+        EXPECT_EQ(LiveGdiObjects(), 3);
+        previous = again[0].bitmap;
+    }
+    ClearApiCalls();
+    Destroy();
+    EXPECT_TRUE(DeletedAfter(previous, 0));
+    EXPECT_TRUE(DeletedAfter(created[1].bitmap, 0));
+    EXPECT_EQ(LiveGdiObjects(), 0);
+}
+
+namespace
+{
+
+struct NoMarks {
+    const char *name;
+    DWORD flags;
+};
+const NoMarks NO_MARKS[] = {{"Enabled", PF_NO_RULER_MARKS},
+                            {"Disabled", PF_NO_RULER_MARKS | PF_DISABLED}};
+class RulerNoMarksTest : public RulerTest, public ::testing::WithParamInterface<NoMarks>
+{
+};
+
+const Ruler EMPTY_RULER = {0, 1.0, 1};
+
+} // namespace
+
+TEST_P(RulerNoMarksTest, ShowsBackgroundAndEdgeLineOnly)
+{
+    setup.flags |= GetParam().flags;
+    ASSERT_TRUE(Create());
+    Colours c = (GetParam().flags & PF_DISABLED) ? DisabledColours() : EnabledColours();
+    EXPECT_TRUE(LastRender(true).texts.empty());
+    EXPECT_TRUE(LastRender(false).texts.empty());
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), EMPTY_RULER, c);
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), EMPTY_RULER, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulers, RulerNoMarksTest, ::testing::ValuesIn(NO_MARKS),
+                         [](const ::testing::TestParamInfo<NoMarks> &info) {
+                             return std::string(info.param.name);
+                         });

@@ -16,8 +16,12 @@ int NotifyHost(int code, const RECT *frame)
     return gPreview.setup.notify(code, frame, gPreview.setup.context);
 }
 
+// Before Create and after Destroy there is no window to repaint, and InvalidateRect would take
+// the null handle for every window on the screen.
 static void RepaintImageWindow()
 {
+    if (!gPreview.imageWnd)
+        return;
     InvalidateRect(gPreview.imageWnd, NULL, FALSE);
     UpdateWindow(gPreview.imageWnd);
 }

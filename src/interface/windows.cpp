@@ -54,10 +54,10 @@ HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowPro
     RegisterChildClass(className, windowProc, isImage ? CS_DBLCLKS : 0);
     EnableWindow(placeholder, FALSE);
     DWORD style = WS_CHILD | WS_VISIBLE | (isImage ? WS_HSCROLL | WS_VSCROLL : 0);
-    HWND window = CreateWindowExA(0, className, "", style, rect->left, rect->top,
-                                  rect->right - rect->left, rect->bottom - rect->top,
-                                  gPreview.setup.dialog, (HMENU)(INT_PTR)controlId,
-                                  gPreview.moduleInstance, NULL);
+    HWND window =
+        CreateWindowExA(0, className, "", style, rect->left, rect->top, rect->right - rect->left,
+                        rect->bottom - rect->top, gPreview.setup.dialog, (HMENU)(INT_PTR)controlId,
+                        gPreview.moduleInstance, NULL);
     if (window && isImage)
         ShowScrollBar(window, SB_BOTH, FALSE);
     return window;
@@ -106,6 +106,7 @@ BOOL CreateComponent(const HostSetup *setup)
     // The image window keeps the size it was created with: the fit, the scroll ranges, the
     // painting and the mouse handling all expect imageWndRect.
     LayoutView();
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
     ShowWindow(gPreview.imageWnd, SW_SHOW);
     RECT rulerX = PlaceholderRect(gPreview.setup.rulerXId);
     if (!CreateChildAtPlaceholder(gPreview.setup.rulerXId, &rulerX, RulerXWndProc, RULER_X_CLASS))

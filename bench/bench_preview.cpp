@@ -64,6 +64,8 @@ static size_t gScratchBytes;
 static bool gScratchLent;
 static LONGLONG gHostTicks; // time spent in the host's callbacks, not the component's
 static int gNotifications;
+// When the last zoom notification came: the end of the layout within a zoom click.
+static LONGLONG gZoomNotified;
 
 static int RowBytes24(int width) { return (width * 3 + 3) & ~3; }
 
@@ -192,6 +194,7 @@ static int KELVO_CALL Notify(int code, const RECT *, void *)
     LONGLONG start = Ticks();
     gNotifications++;
     if (code == PN_ZOOM_CHANGED) {
+        gZoomNotified = start;
         SIZE size;
         gTable->GetImageSize(&size);
         gTable->SetImages(PreviewOfSize(size), NULL);
@@ -450,20 +453,44 @@ static void FloorBand(int)
 }
 
 static RECT gAnts;
-static HDC gAntsDC;
-static DWORD *gAntsBits; // a 32-bit top-down DIB section of the frame's size
-static int gAntsPhase;
+static HDC gAntsDC;      // the memory context of the floor, or the window's for the replay
+static DWORD *gAntsBits; // the floor's 32-bit top-down DIB section, of the frame's size
+static int gAntsStep;    // the dash pattern's place, 0 .. 7, one further each tick
 
-static void PutAnt(int x, int y, int *count, int *phase)
+typedef void (*PutPixel)(int x, int y, COLORREF color);
+
+// The component's walk over a w x h outline, clockwise from the top-left corner, in dashes of
+// four white and four black pixels; the right-hand corners are visited twice.
+static void WalkAnts(int w, int h, PutPixel put)
 {
-    int w = gAnts.right - gAnts.left;
-    gAntsBits[y * w + x] = *phase ? 0x000000 : 0xFFFFFF;
-    if (*count == 0) {
-        *count = 3;
-        *phase ^= 1;
-    } else {
-        --*count;
+    gAntsStep = (gAntsStep + 1) & 7;
+    int count = 3 - (gAntsStep & 3), phase = gAntsStep >> 2;
+    int x = 0, y = 0;
+    for (int leg = 0; leg < 4; leg++) {
+        int n = leg == 0 ? w : leg == 1 ? h : leg == 2 ? w - 1 : h - 1;
+        if (leg == 1)
+            x = w - 1, y = 0;
+        if (leg == 2)
+            x = w - 1, y = h - 1;
+        if (leg == 3)
+            x = 0, y = h - 1;
+        for (int i = 0; i < n; i++) {
+            put(x, y, phase ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            if (count == 0) {
+                count = 3;
+                phase ^= 1;
+            } else {
+                count--;
+            }
+            x += leg == 0 ? 1 : leg == 2 ? -1 : 0;
+            y += leg == 1 ? 1 : leg == 3 ? -1 : 0;
+        }
     }
+}
+
+static void PutIntoBitmap(int x, int y, COLORREF color)
+{
+    gAntsBits[y * (gAnts.right - gAnts.left) + x] = color;
 }
 
 // The ants' pixels written into the memory bitmap along the same walk, then its four edges
@@ -473,21 +500,25 @@ static void FloorAnts(int)
     HDC dc = GetDC(gImageWnd);
     int w = gAnts.right - gAnts.left;
     int h = gAnts.bottom - gAnts.top;
-    gAntsPhase = (gAntsPhase + 1) & 7;
-    int count = 3 - (gAntsPhase & 3), phase = gAntsPhase >> 2;
-    for (int x = 0; x < w; x++)
-        PutAnt(x, 0, &count, &phase);
-    for (int y = 0; y < h; y++)
-        PutAnt(w - 1, y, &count, &phase);
-    for (int x = w - 1; x > 0; x--)
-        PutAnt(x, h - 1, &count, &phase);
-    for (int y = h - 1; y > 0; y--)
-        PutAnt(0, y, &count, &phase);
+    WalkAnts(w, h, PutIntoBitmap);
     BitBlt(dc, gAnts.left, gAnts.top, w, 1, gAntsDC, 0, 0, SRCCOPY);
     BitBlt(dc, gAnts.left, gAnts.bottom - 1, w, 1, gAntsDC, 0, h - 1, SRCCOPY);
     BitBlt(dc, gAnts.left, gAnts.top, 1, h, gAntsDC, 0, 0, SRCCOPY);
     BitBlt(dc, gAnts.right - 1, gAnts.top, 1, h, gAntsDC, w - 1, 0, SRCCOPY);
     ReleaseDC(gImageWnd, dc);
+}
+
+static void PutOnWindow(int x, int y, COLORREF color)
+{
+    SetPixel(gAntsDC, gAnts.left + x, gAnts.top + y, color);
+}
+
+// The calls the component must make for one tick, made by the host: one SetPixel per pixel.
+static void ReplayAnts(int)
+{
+    gAntsDC = GetDC(gImageWnd);
+    WalkAnts(gAnts.right - gAnts.left, gAnts.bottom - gAnts.top, PutOnWindow);
+    ReleaseDC(gImageWnd, gAntsDC);
 }
 
 static std::vector<Sample> MeasureAntsFloor(int reps, RECT ants)
@@ -524,28 +555,31 @@ static void FloorZoom(int i)
     BitBlt(gRulerYDC, 0, 0, gRulerYSize.cx, gRulerYSize.cy, gRulerYMem, 0, 0, SRCCOPY);
 }
 
-static HBITMAP MakeStrip(HDC *mem, HWND window, SIZE *size)
+// A bitmap of the ruler window's size, selected into a new memory context; returns the
+// context's own bitmap, to be put back.
+static HGDIOBJ MakeStrip(HDC *mem, HBITMAP *bitmap, HWND window, SIZE *size)
 {
     RECT client;
     GetClientRect(window, &client);
     size->cx = client.right;
     size->cy = client.bottom;
     HDC screen = GetDC(NULL);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size->cx, size->cy);
+    *bitmap = CreateCompatibleBitmap(screen, size->cx, size->cy);
     ReleaseDC(NULL, screen);
     *mem = CreateCompatibleDC(NULL);
-    SelectObject(*mem, bitmap);
+    HGDIOBJ old = SelectObject(*mem, *bitmap);
     RECT all = {0, 0, size->cx, size->cy};
     FillRect(*mem, &all, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
-    return bitmap;
+    return old;
 }
 
 static std::vector<Sample> MeasureZoomFloor(int reps)
 {
     ImageHandle *pixels = VisiblePixels(0, 0);
     gFloorImage = pixels;
-    HBITMAP stripX = MakeStrip(&gRulerXMem, gRulerXWnd, &gRulerXSize);
-    HBITMAP stripY = MakeStrip(&gRulerYMem, gRulerYWnd, &gRulerYSize);
+    HBITMAP stripX, stripY;
+    HGDIOBJ oldX = MakeStrip(&gRulerXMem, &stripX, gRulerXWnd, &gRulerXSize);
+    HGDIOBJ oldY = MakeStrip(&gRulerYMem, &stripY, gRulerYWnd, &gRulerYSize);
     gWindowDC = GetDC(gImageWnd);
     gRulerXDC = GetDC(gRulerXWnd);
     gRulerYDC = GetDC(gRulerYWnd);
@@ -553,12 +587,110 @@ static std::vector<Sample> MeasureZoomFloor(int reps)
     ReleaseDC(gRulerYWnd, gRulerYDC);
     ReleaseDC(gRulerXWnd, gRulerXDC);
     ReleaseDC(gImageWnd, gWindowDC);
-    DeleteDC(gRulerXMem); // a memory context's own bitmap goes with it; ours is then free
+    SelectObject(gRulerXMem, oldX);
+    SelectObject(gRulerYMem, oldY);
+    DeleteDC(gRulerXMem);
     DeleteDC(gRulerYMem);
     DeleteObject(stripX);
     DeleteObject(stripY);
     DeleteImage(pixels);
     return floor;
+}
+
+// ---- the required platform calls, replayed by the host without the component
+
+// The GDI calls of one repaint of the image window, for the pixels in gFloorImage: a memory
+// bitmap of the update rectangle, the background, the preview unscaled, one BitBlt. It stands
+// in for the component's own painting while the window is subclassed, so that BeginPaint and
+// EndPaint, and the update rectangle, are the same.
+static void PaintLikeTheComponent(HDC window, const RECT *u)
+{
+    int uw = u->right - u->left;
+    int uh = u->bottom - u->top;
+    HDC screen = GetDC(NULL);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, uw, uh);
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    HBRUSH brush = CreateSolidBrush(RGB(128, 128, 128));
+    RECT all = {0, 0, uw, uh};
+    FillRect(mem, &all, brush);
+    DeleteObject(brush);
+    int oldMode = SetStretchBltMode(mem, HALFTONE);
+    DibImage *dib = gFloorImage->dib;
+    StretchDIBits(mem, 0, 0, dib->width, dib->height, 0, 0, dib->width, dib->height, dib->bits,
+                  (const BITMAPINFO *)&dib->header, DIB_RGB_COLORS, SRCCOPY);
+    BitBlt(window, u->left, u->top, uw, uh, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, oldBitmap);
+    DeleteObject(bitmap);
+    SetStretchBltMode(mem, oldMode);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+}
+
+static WNDPROC gComponentProc;
+
+static LRESULT CALLBACK ReplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return CallWindowProcA(gComponentProc, window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    BeginPaint(window, &ps);
+    PaintLikeTheComponent(ps.hdc, &ps.rcPaint);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+// A full repaint with the image window's painting replayed by the host.
+static std::vector<Sample> MeasureReplayPaint(int reps, ImageHandle *pixels)
+{
+    gFloorImage = pixels;
+    gComponentProc = (WNDPROC)SetWindowLongPtrA(gImageWnd, GWLP_WNDPROC, (LONG_PTR)ReplayWndProc);
+    std::vector<Sample> replay = Run(reps, Repaint);
+    SetWindowLongPtrA(gImageWnd, GWLP_WNDPROC, (LONG_PTR)gComponentProc);
+    Repaint(0);
+    return replay;
+}
+
+static int gBarPosition, gBarMaxH, gBarMaxV;
+
+// The scroll bar moved one step and redrawn, as every scroll step asks, and put back.
+static void ReplayScrollPos(int i)
+{
+    SetScrollPos(gImageWnd, SB_VERT, gBarPosition + ((i & 1) ? 0 : 1), TRUE);
+}
+
+// The scroll bars' part of a layout above zoom 1: both hidden, both shown, ranges set.
+static void ReplayBars(int)
+{
+    ShowScrollBar(gImageWnd, SB_BOTH, FALSE);
+    ShowScrollBar(gImageWnd, SB_BOTH, TRUE);
+    SetScrollRange(gImageWnd, SB_HORZ, 0, gBarMaxH, FALSE);
+    SetScrollPos(gImageWnd, SB_HORZ, 0, FALSE);
+    SetScrollRange(gImageWnd, SB_VERT, 0, gBarMaxV, FALSE);
+    SetScrollPos(gImageWnd, SB_VERT, 0, FALSE);
+}
+
+static void RepaintRulerY(int)
+{
+    InvalidateRect(gRulerYWnd, NULL, FALSE);
+    UpdateWindow(gRulerYWnd);
+}
+
+// Where one figure's time goes: its parts, each measured alone in the same run.
+struct Part {
+    std::string name;
+    double us;
+};
+struct Breakdown {
+    std::string figure;
+    double total;
+    std::vector<Part> parts;
+};
+static std::vector<Breakdown> gBreakdowns;
+
+static void AddBreakdown(const std::string &figure, double total, const std::vector<Part> &parts)
+{
+    gBreakdowns.push_back({figure, total, parts});
 }
 
 // ---- the figures
@@ -593,12 +725,6 @@ static void ScrollPageH(int i)
     SendMessageA(gImageWnd, WM_HSCROLL, (i & 1) ? SB_PAGELEFT : SB_PAGERIGHT, 0);
 }
 
-static void RenderRulers(int)
-{
-    SendMessageA(gRulerXWnd, WM_USER, 0, 0);
-    SendMessageA(gRulerYWnd, WM_USER, 0, 0);
-}
-
 static std::string Format(const char *format, ...)
 {
     char text[256];
@@ -613,20 +739,31 @@ static void MeasureRepaintZoom1(const Reps &reps)
 {
     std::vector<Sample> s = Run(reps.repaint, Repaint);
     std::vector<Sample> floor = MeasureStretchFloor(reps.repaint, gPage);
-    AddFigure(Format("full repaint, zoom 1 (%dx%d preview in 800x600)", (int)gPage->dib->width,
-                     gPage->dib->height),
-              s, floor);
+    std::string name = Format("full repaint, zoom 1 (%dx%d preview in 800x600)",
+                              (int)gPage->dib->width, (int)gPage->dib->height);
+    AddFigure(name, s, floor);
+    double replay = MedianTotal(MeasureReplayPaint(reps.repaint, gPage));
+    AddBreakdown(name, MedianTotal(s),
+                 {{"the paint's calls replayed by the host (BeginPaint, memory bitmap 800x600, "
+                   "fill, StretchDIBits, BitBlt, EndPaint)",
+                   replay}});
 }
 
 static void MeasureAnts(const Reps &reps, int zoom, int l, int t, int r, int b)
 {
     SetFramePixels(zoom, l, t, r, b);
     RECT frame = FrameOnScreen();
+    int w = frame.right - frame.left, h = frame.bottom - frame.top;
     std::vector<Sample> s = Run(reps.ticks, AntsTick);
     std::vector<Sample> floor = MeasureAntsFloor(reps.ticks, frame);
-    AddFigure(Format("ants tick, frame %ldx%ld (zoom %d)", frame.right - frame.left,
-                     frame.bottom - frame.top, zoom),
-              s, floor);
+    std::string name = Format("ants tick, frame %dx%d (zoom %d)", w, h, zoom);
+    AddFigure(name, s, floor);
+    gAnts = frame;
+    double replay = MedianTotal(Run(reps.ticks, ReplayAnts));
+    AddBreakdown(
+        name, MedianTotal(s),
+        {{Format("GetDC, %d SetPixel calls, ReleaseDC, replayed by the host", 2 * (w + h) - 2),
+          replay}});
 }
 
 static void MeasureDrag(const Reps &reps)
@@ -649,77 +786,74 @@ static void MeasureDrag(const Reps &reps)
     DeleteObject(gOuterPen);
     DeleteObject(gInnerPen);
     Repaint(0);
-    AddFigure(Format("frame drag, one mouse move (band %ldx%ld)", gBand.right - gBand.left,
-                     gBand.bottom - gBand.top),
+    AddFigure(Format("frame drag, one mouse move (band %dx%d)", (int)(gBand.right - gBand.left),
+                     (int)(gBand.bottom - gBand.top)),
               s, floor);
-}
-
-static void MeasureZoom4(const Reps &reps)
-{
-    ZoomTo(4);
-    int hMin, hMax, vMin, vMax;
-    GetScrollRange(gImageWnd, SB_HORZ, &hMin, &hMax);
-    GetScrollRange(gImageWnd, SB_VERT, &vMin, &vMax);
-    SendMessageA(gImageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, hMax / 2), 0);
-    SendMessageA(gImageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, vMax / 2), 0);
-    Drain();
-    // The same pixels as the paint takes: (E - C) x pos / max of the magnified image.
-    RECT client;
-    GetClientRect(gImageWnd, &client);
-    SIZE size;
-    gTable->GetImageSize(&size);
-    int sx = (int)((double)(size.cx - client.right) * (hMax / 2) / hMax + 0.5);
-    int sy = (int)((double)(size.cy - client.bottom) * (vMax / 2) / vMax + 0.5);
-    ImageHandle *pixels = VisiblePixels(sx, sy);
-
-    std::vector<Sample> s = Run(reps.repaint, Repaint);
-    std::vector<Sample> floor = MeasureStretchFloor(reps.repaint, pixels);
-    AddFigure(Format("full repaint, zoom 4 scrolled (%ldx%ld region)", pixels->dib->width,
-                     pixels->dib->height),
-              s, floor);
-    AddFigure("scroll, one line step down/up (with repaints)", Run(reps.scroll, ScrollLineV),
-              floor);
-    AddFigure("scroll, one page step down/up (with repaints)", Run(reps.scroll, ScrollPageV),
-              floor);
-    AddFigure("scroll, one line step right/left (with repaints)", Run(reps.scroll, ScrollLineH),
-              floor);
-    AddFigure("scroll, one page step right/left (with repaints)", Run(reps.scroll, ScrollPageH),
-              floor);
-    DeleteImage(pixels);
 }
 
 // ---- zoom clicks and the rulers' memory
 
+// A zoom click in three stages, told apart by when the host hears of the new zoom (the end of
+// the layout) and when the vertical ruler, repainted last of the two, has painted.
+struct ZoomSample {
+    Sample click;
+    double layout, rulers, image; // microseconds
+};
+
 struct ZoomStep {
     int to;
-    double in, inOwn, out, rulers, floor; // medians, microseconds
-    SIZE rulerX, rulerY;                  // the two ruler bitmaps at `to`
+    double in, inOwn, layout, rulers, image, out, floor; // medians, microseconds
+    SIZE rulerX, rulerY;                                 // the two ruler bitmaps at `to`
 };
 static std::vector<ZoomStep> gZoomSteps;
 static int gBitsPerPixel;
+static WNDPROC gRulerYProc;
+static LONGLONG gRulerYPainted;
 
-static Sample TimeOnce(void (*action)())
+static LRESULT CALLBACK StampingRulerYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = CallWindowProcA(gRulerYProc, window, message, wParam, lParam);
+    if (message == WM_PAINT)
+        gRulerYPainted = Ticks();
+    return result;
+}
+
+static ZoomSample TimeClick(void (*click)())
 {
     LONGLONG host = gHostTicks;
     LONGLONG start = Ticks();
-    action();
-    LONGLONG elapsed = Ticks() - start;
+    click();
+    LONGLONG end = Ticks();
     host = gHostTicks - host;
-    Sample s = {Micro(elapsed), Micro(elapsed - host)};
-    return s;
+    ZoomSample z;
+    z.click.total = Micro(end - start);
+    z.click.own = Micro(end - start - host);
+    z.layout = Micro(gZoomNotified - start);
+    z.rulers = Micro(gRulerYPainted - gZoomNotified);
+    z.image = Micro(end - gRulerYPainted);
+    return z;
 }
 
-// From each zoom to the next and back, reps times; then, at the next zoom, the two rulers'
-// rendering alone (with their repaint) and the floor.
+static double MedianOf(const std::vector<ZoomSample> &s, double ZoomSample::*field)
+{
+    std::vector<double> v;
+    for (const ZoomSample &z : s)
+        v.push_back(z.*field);
+    return Median(v);
+}
+
+// From each zoom to the next and back, reps times, and the floor at the next zoom.
 static void MeasureZoomClicks(const Reps &reps)
 {
     ZoomTo(1);
+    gRulerYProc =
+        (WNDPROC)SetWindowLongPtrA(gRulerYWnd, GWLP_WNDPROC, (LONG_PTR)StampingRulerYProc);
     for (int z = 1; z < MAX_ZOOM; z++) {
-        std::vector<Sample> in, out;
+        std::vector<ZoomSample> in, out;
         for (int i = -WARMUP / 2; i < reps.zoom; i++) {
-            Sample a = TimeOnce(ClickIn);
+            ZoomSample a = TimeClick(ClickIn);
             Drain();
-            Sample b = TimeOnce(ClickOut);
+            ZoomSample b = TimeClick(ClickOut);
             Drain();
             if (i >= 0) {
                 in.push_back(a);
@@ -728,19 +862,90 @@ static void MeasureZoomClicks(const Reps &reps)
         }
         ClickIn();
         Drain();
-        std::vector<Sample> rulers = Run(reps.zoom, RenderRulers);
-        std::vector<Sample> floor = MeasureZoomFloor(reps.zoom);
+        std::vector<Sample> clicks;
+        for (const ZoomSample &a : in)
+            clicks.push_back(a.click);
         ZoomStep step = {z + 1,
-                         MedianTotal(in),
-                         MedianOwn(in),
-                         MedianTotal(out),
-                         MedianTotal(rulers),
-                         MedianTotal(floor),
+                         MedianTotal(clicks),
+                         MedianOwn(clicks),
+                         MedianOf(in, &ZoomSample::layout),
+                         MedianOf(in, &ZoomSample::rulers),
+                         MedianOf(in, &ZoomSample::image),
+                         0,
+                         0,
                          {0, 0},
                          {0, 0}};
+        clicks.clear();
+        for (const ZoomSample &b : out)
+            clicks.push_back(b.click);
+        step.out = MedianTotal(clicks);
+        step.floor = MedianTotal(MeasureZoomFloor(reps.zoom));
         gZoomSteps.push_back(step);
-        AddFigure(Format("zoom click %d -> %d (rulers included)", z, z + 1), in, floor);
     }
+    SetWindowLongPtrA(gRulerYWnd, GWLP_WNDPROC, (LONG_PTR)gRulerYProc);
+}
+
+// At zoom 4: a full repaint scrolled, the scroll steps, and where the time of a line step and
+// of the zoom click 3 -> 4 goes.
+static void MeasureZoom4(const Reps &reps)
+{
+    ZoomTo(4);
+    int minimum;
+    GetScrollRange(gImageWnd, SB_HORZ, &minimum, &gBarMaxH);
+    GetScrollRange(gImageWnd, SB_VERT, &minimum, &gBarMaxV);
+    double bars = MedianTotal(Run(reps.zoom, ReplayBars));
+    Drain();
+    for (const ZoomStep &z : gZoomSteps)
+        if (z.to == 4)
+            AddBreakdown(
+                "zoom click 3 -> 4", z.in,
+                {{Format("the layout (its scroll bars hidden, shown and ranged alone, replayed "
+                         "by the host: %.1f us)",
+                         bars),
+                  z.layout},
+                 {"both rulers rendered and repainted", z.rulers},
+                 {"the image window's full repaint, with the host's extraction", z.image}});
+
+    gBarPosition = gBarMaxV / 2;
+    SendMessageA(gImageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarMaxH / 2), 0);
+    SendMessageA(gImageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarPosition), 0);
+    Drain();
+    // The same pixels as the paint takes: (E - C) x pos / max of the magnified image.
+    RECT client;
+    GetClientRect(gImageWnd, &client);
+    SIZE size;
+    gTable->GetImageSize(&size);
+    int sx = (int)((double)(size.cx - client.right) * (gBarMaxH / 2) / gBarMaxH + 0.5);
+    int sy = (int)((double)(size.cy - client.bottom) * gBarPosition / gBarMaxV + 0.5);
+    ImageHandle *pixels = VisiblePixels(sx, sy);
+
+    std::vector<Sample> s = Run(reps.repaint, Repaint);
+    std::vector<Sample> floor = MeasureStretchFloor(reps.repaint, pixels);
+    std::string name = Format("full repaint, zoom 4 scrolled (%dx%d region)",
+                              (int)pixels->dib->width, (int)pixels->dib->height);
+    AddFigure(name, s, floor);
+    double replay = MedianTotal(MeasureReplayPaint(reps.repaint, pixels));
+    double host = MedianTotal(s) - MedianOwn(s);
+    AddBreakdown(name, MedianTotal(s),
+                 {{"the host's ExtractRegion of the region", host},
+                  {"the paint's calls replayed by the host", replay}});
+
+    std::vector<Sample> line = Run(reps.scroll, ScrollLineV);
+    AddFigure("scroll, one line step down/up (with repaints)", line, floor);
+    AddFigure("scroll, one page step down/up (with repaints)", Run(reps.scroll, ScrollPageV),
+              floor);
+    AddFigure("scroll, one line step right/left (with repaints)", Run(reps.scroll, ScrollLineH),
+              floor);
+    AddFigure("scroll, one page step right/left (with repaints)", Run(reps.scroll, ScrollPageH),
+              floor);
+    double bar = MedianTotal(Run(reps.scroll, ReplayScrollPos));
+    SetScrollPos(gImageWnd, SB_VERT, gBarPosition, TRUE);
+    double ruler = MedianTotal(Run(reps.scroll, RepaintRulerY));
+    AddBreakdown("scroll, one line step down/up", MedianTotal(line),
+                 {{"SetScrollPos with redraw, replayed by the host", bar},
+                  {"the image window's full repaint (the figure above)", MedianTotal(s)},
+                  {"the vertical ruler's repaint by the component", ruler}});
+    DeleteImage(pixels);
 }
 
 // The sizes of the bitmaps each zoom click creates first, the horizontal ruler's and then the
@@ -883,15 +1088,31 @@ static void PrintTables(bool quick)
                f.own, f.floor, f.floor > 0 ? f.total / f.floor : 0,
                f.floor > 0 ? f.own / f.floor : 0);
 
-    printf("\n| zoom | click in ms | own ms | rulers ms | floor ms | ratio | click out ms | "
-           "ruler bitmaps | ruler memory KiB |\n");
-    printf("|---:|---:|---:|---:|---:|---:|---:|---|---:|\n");
+    printf("\n| zoom click | median ms | own ms | layout ms | rulers ms | image ms | floor ms | "
+           "ratio | back out ms | ruler bitmaps | ruler memory KiB |\n");
+    printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|\n");
     for (const ZoomStep &z : gZoomSteps)
-        printf(
-            "| %d -> %d | %.2f | %.2f | %.2f | %.3f | %.0f | %.2f | %ldx%ld + %ldx%ld | %.0f |\n",
-            z.to - 1, z.to, z.in / 1000, z.inOwn / 1000, z.rulers / 1000, z.floor / 1000,
-            z.floor > 0 ? z.in / z.floor : 0, z.out / 1000, z.rulerX.cx, z.rulerX.cy, z.rulerY.cx,
-            z.rulerY.cy, BitmapKiB(z.rulerX) + BitmapKiB(z.rulerY));
+        printf("| %d -> %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.0f | %.2f | %ldx%ld + "
+               "%ldx%ld | %.0f |\n",
+               z.to - 1, z.to, z.in / 1000, z.inOwn / 1000, z.layout / 1000, z.rulers / 1000,
+               z.image / 1000, z.floor / 1000, z.floor > 0 ? z.in / z.floor : 0, z.out / 1000,
+               z.rulerX.cx, z.rulerX.cy, z.rulerY.cx, z.rulerY.cy,
+               BitmapKiB(z.rulerX) + BitmapKiB(z.rulerY));
+
+    printf("\n| where the time goes | median us | share |\n");
+    printf("|---|---:|---:|\n");
+    for (const Breakdown &b : gBreakdowns) {
+        printf("| **%s** | %.1f | 100%% |\n", b.figure.c_str(), b.total);
+        double rest = b.total;
+        for (const Part &part : b.parts) {
+            printf("| - %s | %.1f | %.0f%% |\n", part.name.c_str(), part.us,
+                   b.total > 0 ? 100 * part.us / b.total : 0);
+            rest -= part.us;
+        }
+        printf("| - remainder: the component's own work, and what no part above covers | %.1f | "
+               "%.0f%% |\n",
+               rest, b.total > 0 ? 100 * rest / b.total : 0);
+    }
 
     printf("\n| whole process | runs | wall ms | peak working set MiB | exit |\n");
     printf("|---|---:|---:|---:|---|\n");
@@ -900,7 +1121,8 @@ static void PrintTables(bool quick)
     for (const ProcessFigure &p : gProcessFigures)
         printf("| %s | %d | %.0f | %.1f | %s |\n", p.name.c_str(), p.runs, p.wallMs, p.peakMiB,
                p.ok ? "0" : "failed");
-    printf("\nfigures measured: %d of %d\n", (int)gFigures.size(), (int)gFigures.size());
+    printf("\nfigures measured: %d, zoom steps: %d, breakdowns: %d\n", (int)gFigures.size(),
+           (int)gZoomSteps.size(), (int)gBreakdowns.size());
     fflush(stdout);
 }
 
@@ -909,11 +1131,12 @@ static bool WriteZoomData(const char *path)
     FILE *f = fopen(path, "w");
     if (!f)
         return false;
-    fprintf(f, "# zoom\tclick_in_ms\tclick_own_ms\trulers_ms\tfloor_ms\tclick_out_ms\truler_kib\n");
+    fprintf(f, "# zoom\tclick_ms\tclick_own_ms\tlayout_ms\trulers_ms\timage_ms\tfloor_ms\t"
+               "back_out_ms\truler_kib\n");
     for (const ZoomStep &z : gZoomSteps)
-        fprintf(f, "%d\t%.3f\t%.3f\t%.3f\t%.4f\t%.3f\t%.0f\n", z.to, z.in / 1000, z.inOwn / 1000,
-                z.rulers / 1000, z.floor / 1000, z.out / 1000,
-                BitmapKiB(z.rulerX) + BitmapKiB(z.rulerY));
+        fprintf(f, "%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.4f\t%.3f\t%.0f\n", z.to, z.in / 1000,
+                z.inOwn / 1000, z.layout / 1000, z.rulers / 1000, z.image / 1000, z.floor / 1000,
+                z.out / 1000, BitmapKiB(z.rulerX) + BitmapKiB(z.rulerY));
     fclose(f);
     return true;
 }

@@ -21,8 +21,8 @@ static bool IsWholeImage(const RECT *region, const DibImage *dib)
 
 // Draws region of image unscaled with its top-left at (x, y) of dc. The image itself is drawn
 // when the region covers it all; otherwise the host's service extracts the region, and the
-// extracted image is given back right after drawing. An empty region, or no service to ask,
-// draws nothing.
+// extracted image is given back right after drawing. An empty or inverted region (an image
+// smaller than the update rectangle's reach), or no service to ask, draws nothing.
 static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT *region)
 {
     int w = region->right - region->left;
@@ -32,7 +32,7 @@ static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT
     ImageHandle *drawn = image;
     ImageService *service = gPreview.setup.imageService;
     if (!IsWholeImage(region, image->dib)) {
-        if (!service || !service->ExtractRegion)
+        if (!service)
             return;
         drawn = service->ExtractRegion(image, region, 0, 0, 0);
         if (!drawn)
@@ -41,7 +41,7 @@ static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT
     DibImage *dib = drawn->dib;
     StretchDIBits(dc, x, y, w, h, 0, 0, w, h, dib->bits, (const BITMAPINFO *)&dib->header,
                   DIB_RGB_COLORS, SRCCOPY);
-    if (drawn != image && service->ReleaseImage)
+    if (drawn != image)
         service->ReleaseImage(drawn);
 }
 
@@ -106,7 +106,8 @@ void PaintImageWindow(HWND window)
 
     bool disabled = (gPreview.setup.flags & PF_DISABLED) != 0;
     RECT all = {0, 0, uw, uh};
-    FillWithColor(mem, &all, disabled ? gPreview.setup.disabledBackColor : gPreview.setup.backColor);
+    FillWithColor(mem, &all,
+                  disabled ? gPreview.setup.disabledBackColor : gPreview.setup.backColor);
     int oldMode = 0;
     if (!disabled) {
         oldMode = SetStretchBltMode(mem, HALFTONE);

@@ -36,7 +36,9 @@ const LONG DOC_HEIGHT = 105600;
 const int MAX_ZOOM = 16;
 const DWORD UNIT_FLAGS = PF_UNIT_CM;
 const UINT ANTS_TIMER = 1301;
-const int WARMUP = 4; // even, so that alternating steps start where the timed ones do
+// Untimed repetitions before the timed ones; even, so that alternating steps start where the
+// timed ones do.
+static int gWarmup = 4;
 
 // ---- clock
 
@@ -333,19 +335,29 @@ struct Sample {
 
 typedef void (*Step)(int i);
 
-// Runs step WARMUP times untimed, then reps times timed one by one; i counts from -WARMUP.
-static std::vector<Sample> Run(int reps, Step step)
+static Sample TimeStep(Step step, int i)
 {
-    std::vector<Sample> out;
-    for (int i = -WARMUP; i < reps; i++) {
-        LONGLONG host = gHostTicks;
-        LONGLONG start = Ticks();
-        step(i);
-        LONGLONG elapsed = Ticks() - start;
-        host = gHostTicks - host;
-        if (i >= 0)
-            out.push_back({Micro(elapsed), Micro(elapsed - host)});
-    }
+    LONGLONG host = gHostTicks;
+    LONGLONG start = Ticks();
+    step(i);
+    LONGLONG elapsed = Ticks() - start;
+    host = gHostTicks - host;
+    Sample s = {Micro(elapsed), Micro(elapsed - host)};
+    return s;
+}
+
+// Runs the steps in turn, round after round: gWarmup rounds untimed, then reps rounds each
+// step timed alone, so that a figure and its floor see the same load of a shared machine.
+// i counts the rounds from -gWarmup.
+static std::vector<std::vector<Sample>> RunTogether(int reps, const std::vector<Step> &steps)
+{
+    std::vector<std::vector<Sample>> out(steps.size());
+    for (int i = -gWarmup; i < reps; i++)
+        for (size_t k = 0; k < steps.size(); k++) {
+            Sample s = TimeStep(steps[k], i);
+            if (i >= 0)
+                out[k].push_back(s);
+        }
     return out;
 }
 
@@ -389,9 +401,70 @@ static void AddFigure(const std::string &name, const std::vector<Sample> &s,
     gFigures.push_back({name, MedianTotal(s), MedianOwn(s), MedianTotal(floor), (int)s.size()});
 }
 
+// Where one figure's time goes: its parts, each measured alone in the same rounds.
+struct Part {
+    std::string name;
+    double us;
+};
+struct Breakdown {
+    std::string figure;
+    double total;
+    std::vector<Part> parts;
+};
+static std::vector<Breakdown> gBreakdowns;
+
+static void AddBreakdown(const std::string &figure, double total, const std::vector<Part> &parts)
+{
+    gBreakdowns.push_back({figure, total, parts});
+}
+
+static std::string Format(const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// ---- what the user does
+
+static int gDragX, gDragY;
+
+static void DragMove(int i)
+{
+    SendMessageA(gImageWnd, WM_MOUSEMOVE, MK_LBUTTON, Point(gDragX + (i & 1), gDragY));
+}
+
+static void AntsTick(int) { SendMessageA(gImageWnd, WM_TIMER, ANTS_TIMER, 0); }
+
+static void ScrollLineV(int i)
+{
+    SendMessageA(gImageWnd, WM_VSCROLL, (i & 1) ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+static void ScrollPageV(int i)
+{
+    SendMessageA(gImageWnd, WM_VSCROLL, (i & 1) ? SB_PAGEUP : SB_PAGEDOWN, 0);
+}
+static void ScrollLineH(int i)
+{
+    SendMessageA(gImageWnd, WM_HSCROLL, (i & 1) ? SB_LINELEFT : SB_LINERIGHT, 0);
+}
+static void ScrollPageH(int i)
+{
+    SendMessageA(gImageWnd, WM_HSCROLL, (i & 1) ? SB_PAGELEFT : SB_PAGERIGHT, 0);
+}
+
+static void RepaintRulerY(int)
+{
+    InvalidateRect(gRulerYWnd, NULL, FALSE);
+    UpdateWindow(gRulerYWnd);
+}
+
 // ---- floors: the bare platform work for the same pixels
 
-static HDC gWindowDC; // the image window's, taken before timing
+static HDC gWindowDC; // the image window's, taken before the rounds
 static ImageHandle *gFloorImage;
 
 static void FloorStretch(int)
@@ -416,15 +489,6 @@ static ImageHandle *VisiblePixels(int sx, int sy)
                  (size_t)RowBytes24(region.right - region.left) * (region.bottom - region.top));
     RenderRegion(preview, &region, image->dib);
     return image;
-}
-
-static std::vector<Sample> MeasureStretchFloor(int reps, ImageHandle *pixels)
-{
-    gFloorImage = pixels;
-    gWindowDC = GetDC(gImageWnd);
-    std::vector<Sample> floor = Run(reps, FloorStretch);
-    ReleaseDC(gImageWnd, gWindowDC);
-    return floor;
 }
 
 static RECT gBand;
@@ -453,9 +517,10 @@ static void FloorBand(int)
 }
 
 static RECT gAnts;
-static HDC gAntsDC;      // the memory context of the floor, or the window's for the replay
-static DWORD *gAntsBits; // the floor's 32-bit top-down DIB section, of the frame's size
-static int gAntsStep;    // the dash pattern's place, 0 .. 7, one further each tick
+static HDC gAntsMemDC;   // the floor's memory context
+static DWORD *gAntsBits; // its 32-bit top-down DIB section, of the frame's size
+static HDC gAntsWindowDC;
+static int gAntsStep; // the dash pattern's place, 0 .. 7, one further each tick
 
 typedef void (*PutPixel)(int x, int y, COLORREF color);
 
@@ -501,46 +566,11 @@ static void FloorAnts(int)
     int w = gAnts.right - gAnts.left;
     int h = gAnts.bottom - gAnts.top;
     WalkAnts(w, h, PutIntoBitmap);
-    BitBlt(dc, gAnts.left, gAnts.top, w, 1, gAntsDC, 0, 0, SRCCOPY);
-    BitBlt(dc, gAnts.left, gAnts.bottom - 1, w, 1, gAntsDC, 0, h - 1, SRCCOPY);
-    BitBlt(dc, gAnts.left, gAnts.top, 1, h, gAntsDC, 0, 0, SRCCOPY);
-    BitBlt(dc, gAnts.right - 1, gAnts.top, 1, h, gAntsDC, w - 1, 0, SRCCOPY);
+    BitBlt(dc, gAnts.left, gAnts.top, w, 1, gAntsMemDC, 0, 0, SRCCOPY);
+    BitBlt(dc, gAnts.left, gAnts.bottom - 1, w, 1, gAntsMemDC, 0, h - 1, SRCCOPY);
+    BitBlt(dc, gAnts.left, gAnts.top, 1, h, gAntsMemDC, 0, 0, SRCCOPY);
+    BitBlt(dc, gAnts.right - 1, gAnts.top, 1, h, gAntsMemDC, w - 1, 0, SRCCOPY);
     ReleaseDC(gImageWnd, dc);
-}
-
-static void PutOnWindow(int x, int y, COLORREF color)
-{
-    SetPixel(gAntsDC, gAnts.left + x, gAnts.top + y, color);
-}
-
-// The calls the component must make for one tick, made by the host: one SetPixel per pixel.
-static void ReplayAnts(int)
-{
-    gAntsDC = GetDC(gImageWnd);
-    WalkAnts(gAnts.right - gAnts.left, gAnts.bottom - gAnts.top, PutOnWindow);
-    ReleaseDC(gImageWnd, gAntsDC);
-}
-
-static std::vector<Sample> MeasureAntsFloor(int reps, RECT ants)
-{
-    gAnts = ants;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = ants.right - ants.left;
-    info.bmiHeader.biHeight = -(ants.bottom - ants.top);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void *bits = NULL;
-    HBITMAP section = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    gAntsBits = (DWORD *)bits;
-    gAntsDC = CreateCompatibleDC(NULL);
-    HGDIOBJ oldBitmap = SelectObject(gAntsDC, section);
-    std::vector<Sample> floor = Run(reps, FloorAnts);
-    SelectObject(gAntsDC, oldBitmap);
-    DeleteDC(gAntsDC);
-    DeleteObject(section);
-    return floor;
 }
 
 // The zoom click's floor: the visible pixels of the image window and of both rulers, each put
@@ -571,30 +601,6 @@ static HGDIOBJ MakeStrip(HDC *mem, HBITMAP *bitmap, HWND window, SIZE *size)
     RECT all = {0, 0, size->cx, size->cy};
     FillRect(*mem, &all, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
     return old;
-}
-
-static std::vector<Sample> MeasureZoomFloor(int reps)
-{
-    ImageHandle *pixels = VisiblePixels(0, 0);
-    gFloorImage = pixels;
-    HBITMAP stripX, stripY;
-    HGDIOBJ oldX = MakeStrip(&gRulerXMem, &stripX, gRulerXWnd, &gRulerXSize);
-    HGDIOBJ oldY = MakeStrip(&gRulerYMem, &stripY, gRulerYWnd, &gRulerYSize);
-    gWindowDC = GetDC(gImageWnd);
-    gRulerXDC = GetDC(gRulerXWnd);
-    gRulerYDC = GetDC(gRulerYWnd);
-    std::vector<Sample> floor = Run(reps, FloorZoom);
-    ReleaseDC(gRulerYWnd, gRulerYDC);
-    ReleaseDC(gRulerXWnd, gRulerXDC);
-    ReleaseDC(gImageWnd, gWindowDC);
-    SelectObject(gRulerXMem, oldX);
-    SelectObject(gRulerYMem, oldY);
-    DeleteDC(gRulerXMem);
-    DeleteDC(gRulerYMem);
-    DeleteObject(stripX);
-    DeleteObject(stripY);
-    DeleteImage(pixels);
-    return floor;
 }
 
 // ---- the required platform calls, replayed by the host without the component
@@ -640,23 +646,34 @@ static LRESULT CALLBACK ReplayWndProc(HWND window, UINT message, WPARAM wParam, 
     return 0;
 }
 
-// A full repaint with the image window's painting replayed by the host.
-static std::vector<Sample> MeasureReplayPaint(int reps, ImageHandle *pixels)
+// A full repaint with the image window's painting done by the host in its place.
+static void ReplayRepaint(int i)
 {
-    gFloorImage = pixels;
     gComponentProc = (WNDPROC)SetWindowLongPtrA(gImageWnd, GWLP_WNDPROC, (LONG_PTR)ReplayWndProc);
-    std::vector<Sample> replay = Run(reps, Repaint);
+    Repaint(i);
     SetWindowLongPtrA(gImageWnd, GWLP_WNDPROC, (LONG_PTR)gComponentProc);
-    Repaint(0);
-    return replay;
+}
+
+static void PutOnWindow(int x, int y, COLORREF color)
+{
+    SetPixel(gAntsWindowDC, gAnts.left + x, gAnts.top + y, color);
+}
+
+// The calls the component must make for one tick: one SetPixel per pixel.
+static void ReplayAnts(int)
+{
+    gAntsWindowDC = GetDC(gImageWnd);
+    WalkAnts(gAnts.right - gAnts.left, gAnts.bottom - gAnts.top, PutOnWindow);
+    ReleaseDC(gImageWnd, gAntsWindowDC);
 }
 
 static int gBarPosition, gBarMaxH, gBarMaxV;
 
-// The scroll bar moved one step and redrawn, as every scroll step asks, and put back.
+// The scroll bar moved and redrawn, as every scroll step asks; away from the positions the
+// component's own steps take, so that its next step, too, moves the bar.
 static void ReplayScrollPos(int i)
 {
-    SetScrollPos(gImageWnd, SB_VERT, gBarPosition + ((i & 1) ? 0 : 1), TRUE);
+    SetScrollPos(gImageWnd, SB_VERT, gBarPosition + 10 + (i & 1), TRUE);
 }
 
 // The scroll bars' part of a layout above zoom 1: both hidden, both shown, ranges set.
@@ -670,100 +687,57 @@ static void ReplayBars(int)
     SetScrollPos(gImageWnd, SB_VERT, 0, FALSE);
 }
 
-static void RepaintRulerY(int)
-{
-    InvalidateRect(gRulerYWnd, NULL, FALSE);
-    UpdateWindow(gRulerYWnd);
-}
-
-// Where one figure's time goes: its parts, each measured alone in the same run.
-struct Part {
-    std::string name;
-    double us;
-};
-struct Breakdown {
-    std::string figure;
-    double total;
-    std::vector<Part> parts;
-};
-static std::vector<Breakdown> gBreakdowns;
-
-static void AddBreakdown(const std::string &figure, double total, const std::vector<Part> &parts)
-{
-    gBreakdowns.push_back({figure, total, parts});
-}
-
 // ---- the figures
 
 struct Reps {
     int repaint, scroll, moves, ticks, zoom;
 };
 
-static int gDragX, gDragY;
-
-static void DragMove(int i)
-{
-    SendMessageA(gImageWnd, WM_MOUSEMOVE, MK_LBUTTON, Point(gDragX + (i & 1), gDragY));
-}
-
-static void AntsTick(int) { SendMessageA(gImageWnd, WM_TIMER, ANTS_TIMER, 0); }
-
-static void ScrollLineV(int i)
-{
-    SendMessageA(gImageWnd, WM_VSCROLL, (i & 1) ? SB_LINEUP : SB_LINEDOWN, 0);
-}
-static void ScrollPageV(int i)
-{
-    SendMessageA(gImageWnd, WM_VSCROLL, (i & 1) ? SB_PAGEUP : SB_PAGEDOWN, 0);
-}
-static void ScrollLineH(int i)
-{
-    SendMessageA(gImageWnd, WM_HSCROLL, (i & 1) ? SB_LINELEFT : SB_LINERIGHT, 0);
-}
-static void ScrollPageH(int i)
-{
-    SendMessageA(gImageWnd, WM_HSCROLL, (i & 1) ? SB_PAGELEFT : SB_PAGERIGHT, 0);
-}
-
-static std::string Format(const char *format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 static void MeasureRepaintZoom1(const Reps &reps)
 {
-    std::vector<Sample> s = Run(reps.repaint, Repaint);
-    std::vector<Sample> floor = MeasureStretchFloor(reps.repaint, gPage);
+    gFloorImage = gPage;
+    gWindowDC = GetDC(gImageWnd);
+    std::vector<std::vector<Sample>> r =
+        RunTogether(reps.repaint, {Repaint, FloorStretch, ReplayRepaint});
+    ReleaseDC(gImageWnd, gWindowDC);
+    Repaint(0);
     std::string name = Format("full repaint, zoom 1 (%dx%d preview in 800x600)",
                               (int)gPage->dib->width, (int)gPage->dib->height);
-    AddFigure(name, s, floor);
-    double replay = MedianTotal(MeasureReplayPaint(reps.repaint, gPage));
-    AddBreakdown(name, MedianTotal(s),
+    AddFigure(name, r[0], r[1]);
+    AddBreakdown(name, MedianTotal(r[0]),
                  {{"the paint's calls replayed by the host (BeginPaint, memory bitmap 800x600, "
                    "fill, StretchDIBits, BitBlt, EndPaint)",
-                   replay}});
+                   MedianTotal(r[2])}});
 }
 
 static void MeasureAnts(const Reps &reps, int zoom, int l, int t, int r, int b)
 {
     SetFramePixels(zoom, l, t, r, b);
-    RECT frame = FrameOnScreen();
-    int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    std::vector<Sample> s = Run(reps.ticks, AntsTick);
-    std::vector<Sample> floor = MeasureAntsFloor(reps.ticks, frame);
+    gAnts = FrameOnScreen();
+    int w = gAnts.right - gAnts.left, h = gAnts.bottom - gAnts.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = NULL;
+    HBITMAP section = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    gAntsBits = (DWORD *)bits;
+    gAntsMemDC = CreateCompatibleDC(NULL);
+    HGDIOBJ oldBitmap = SelectObject(gAntsMemDC, section);
+    std::vector<std::vector<Sample>> s = RunTogether(reps.ticks, {AntsTick, FloorAnts, ReplayAnts});
+    SelectObject(gAntsMemDC, oldBitmap);
+    DeleteDC(gAntsMemDC);
+    DeleteObject(section);
+
     std::string name = Format("ants tick, frame %dx%d (zoom %d)", w, h, zoom);
-    AddFigure(name, s, floor);
-    gAnts = frame;
-    double replay = MedianTotal(Run(reps.ticks, ReplayAnts));
+    AddFigure(name, s[0], s[1]);
     AddBreakdown(
-        name, MedianTotal(s),
+        name, MedianTotal(s[0]),
         {{Format("GetDC, %d SetPixel calls, ReleaseDC, replayed by the host", 2 * (w + h) - 2),
-          replay}});
+          MedianTotal(s[2])}});
 }
 
 static void MeasureDrag(const Reps &reps)
@@ -774,21 +748,18 @@ static void MeasureDrag(const Reps &reps)
     SendMessageA(gImageWnd, WM_LBUTTONDOWN, MK_LBUTTON, Point(frame.right, y));
     gDragX = frame.right - 50;
     gDragY = y;
-    std::vector<Sample> s = Run(reps.moves, DragMove);
-    SendMessageA(gImageWnd, WM_LBUTTONUP, 0, Point(gDragX, gDragY));
-    Drain();
-
     gBand = frame;
     gBand.right = gDragX;
     gOuterPen = CreatePen(PS_SOLID, 1, RGB(255, 0, 255));
     gInnerPen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    std::vector<Sample> floor = Run(reps.moves, FloorBand);
+    std::vector<std::vector<Sample>> s = RunTogether(reps.moves, {DragMove, FloorBand});
     DeleteObject(gOuterPen);
     DeleteObject(gInnerPen);
-    Repaint(0);
+    SendMessageA(gImageWnd, WM_LBUTTONUP, 0, Point(gDragX, gDragY));
+    Drain();
     AddFigure(Format("frame drag, one mouse move (band %dx%d)", (int)(gBand.right - gBand.left),
                      (int)(gBand.bottom - gBand.top)),
-              s, floor);
+              s[0], s[1]);
 }
 
 // ---- zoom clicks and the rulers' memory
@@ -806,6 +777,7 @@ struct ZoomStep {
     SIZE rulerX, rulerY;                                 // the two ruler bitmaps at `to`
 };
 static std::vector<ZoomStep> gZoomSteps;
+static double gBarsReplayedAt4; // the scroll bars' part of the layout, replayed, at zoom 4
 static int gBitsPerPixel;
 static WNDPROC gRulerYProc;
 static LONGLONG gRulerYPainted;
@@ -842,70 +814,106 @@ static double MedianOf(const std::vector<ZoomSample> &s, double ZoomSample::*fie
     return Median(v);
 }
 
-// From each zoom to the next and back, reps times, and the floor at the next zoom.
-static void MeasureZoomClicks(const Reps &reps)
+static std::vector<Sample> Clicks(const std::vector<ZoomSample> &s)
 {
-    ZoomTo(1);
-    gRulerYProc =
-        (WNDPROC)SetWindowLongPtrA(gRulerYWnd, GWLP_WNDPROC, (LONG_PTR)StampingRulerYProc);
-    for (int z = 1; z < MAX_ZOOM; z++) {
-        std::vector<ZoomSample> in, out;
-        for (int i = -WARMUP / 2; i < reps.zoom; i++) {
-            ZoomSample a = TimeClick(ClickIn);
-            Drain();
-            ZoomSample b = TimeClick(ClickOut);
-            Drain();
-            if (i >= 0) {
-                in.push_back(a);
-                out.push_back(b);
-            }
-        }
-        ClickIn();
-        Drain();
-        std::vector<Sample> clicks;
-        for (const ZoomSample &a : in)
-            clicks.push_back(a.click);
-        ZoomStep step = {z + 1,
-                         MedianTotal(clicks),
-                         MedianOwn(clicks),
-                         MedianOf(in, &ZoomSample::layout),
-                         MedianOf(in, &ZoomSample::rulers),
-                         MedianOf(in, &ZoomSample::image),
-                         0,
-                         0,
-                         {0, 0},
-                         {0, 0}};
-        clicks.clear();
-        for (const ZoomSample &b : out)
-            clicks.push_back(b.click);
-        step.out = MedianTotal(clicks);
-        step.floor = MedianTotal(MeasureZoomFloor(reps.zoom));
-        gZoomSteps.push_back(step);
-    }
-    SetWindowLongPtrA(gRulerYWnd, GWLP_WNDPROC, (LONG_PTR)gRulerYProc);
+    std::vector<Sample> clicks;
+    for (const ZoomSample &z : s)
+        clicks.push_back(z.click);
+    return clicks;
 }
 
-// At zoom 4: a full repaint scrolled, the scroll steps, and where the time of a line step and
-// of the zoom click 3 -> 4 goes.
-static void MeasureZoom4(const Reps &reps)
+// From zoom z to z + 1 and back, reps times; at z + 1, between the two clicks, the floor and,
+// at zoom 4, the scroll bars' part of the layout replayed.
+static ZoomStep MeasureZoomStep(const Reps &reps, int z)
 {
-    ZoomTo(4);
+    ZoomTo(z + 1);
+    ImageHandle *pixels = VisiblePixels(0, 0);
+    gFloorImage = pixels;
+    HBITMAP stripX, stripY;
+    HGDIOBJ oldX = MakeStrip(&gRulerXMem, &stripX, gRulerXWnd, &gRulerXSize);
+    HGDIOBJ oldY = MakeStrip(&gRulerYMem, &stripY, gRulerYWnd, &gRulerYSize);
+    gWindowDC = GetDC(gImageWnd);
+    gRulerXDC = GetDC(gRulerXWnd);
+    gRulerYDC = GetDC(gRulerYWnd);
     int minimum;
     GetScrollRange(gImageWnd, SB_HORZ, &minimum, &gBarMaxH);
     GetScrollRange(gImageWnd, SB_VERT, &minimum, &gBarMaxV);
-    double bars = MedianTotal(Run(reps.zoom, ReplayBars));
-    Drain();
+    ZoomTo(z);
+
+    std::vector<ZoomSample> in, out;
+    std::vector<Sample> floor, bars;
+    for (int i = -gWarmup / 2; i < reps.zoom; i++) {
+        ZoomSample a = TimeClick(ClickIn);
+        Drain();
+        Sample f = TimeStep(FloorZoom, i);
+        Sample r = {0, 0};
+        if (z + 1 == 4) {
+            r = TimeStep(ReplayBars, i);
+            Drain();
+        }
+        ZoomSample b = TimeClick(ClickOut);
+        Drain();
+        if (i >= 0) {
+            in.push_back(a);
+            out.push_back(b);
+            floor.push_back(f);
+            bars.push_back(r);
+        }
+    }
+    ReleaseDC(gRulerYWnd, gRulerYDC);
+    ReleaseDC(gRulerXWnd, gRulerXDC);
+    ReleaseDC(gImageWnd, gWindowDC);
+    SelectObject(gRulerXMem, oldX);
+    SelectObject(gRulerYMem, oldY);
+    DeleteDC(gRulerXMem);
+    DeleteDC(gRulerYMem);
+    DeleteObject(stripX);
+    DeleteObject(stripY);
+    DeleteImage(pixels);
+
+    if (z + 1 == 4)
+        gBarsReplayedAt4 = MedianTotal(bars);
+    std::vector<Sample> clicks = Clicks(in);
+    ZoomStep step = {z + 1,
+                     MedianTotal(clicks),
+                     MedianOwn(clicks),
+                     MedianOf(in, &ZoomSample::layout),
+                     MedianOf(in, &ZoomSample::rulers),
+                     MedianOf(in, &ZoomSample::image),
+                     MedianTotal(Clicks(out)),
+                     MedianTotal(floor),
+                     {0, 0},
+                     {0, 0}};
+    return step;
+}
+
+static void MeasureZoomClicks(const Reps &reps)
+{
+    gRulerYProc =
+        (WNDPROC)SetWindowLongPtrA(gRulerYWnd, GWLP_WNDPROC, (LONG_PTR)StampingRulerYProc);
+    for (int z = 1; z < MAX_ZOOM; z++)
+        gZoomSteps.push_back(MeasureZoomStep(reps, z));
+    SetWindowLongPtrA(gRulerYWnd, GWLP_WNDPROC, (LONG_PTR)gRulerYProc);
     for (const ZoomStep &z : gZoomSteps)
         if (z.to == 4)
             AddBreakdown(
                 "zoom click 3 -> 4", z.in,
                 {{Format("the layout (its scroll bars hidden, shown and ranged alone, replayed "
                          "by the host: %.1f us)",
-                         bars),
+                         gBarsReplayedAt4),
                   z.layout},
                  {"both rulers rendered and repainted", z.rulers},
                  {"the image window's full repaint, with the host's extraction", z.image}});
+}
 
+// At zoom 4, scrolled to the middle: a full repaint and the scroll steps, and where the time of
+// both goes.
+static void MeasureZoom4(const Reps &reps)
+{
+    ZoomTo(4);
+    int minimum;
+    GetScrollRange(gImageWnd, SB_HORZ, &minimum, &gBarMaxH);
+    GetScrollRange(gImageWnd, SB_VERT, &minimum, &gBarMaxV);
     gBarPosition = gBarMaxV / 2;
     SendMessageA(gImageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarMaxH / 2), 0);
     SendMessageA(gImageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarPosition), 0);
@@ -918,33 +926,35 @@ static void MeasureZoom4(const Reps &reps)
     int sx = (int)((double)(size.cx - client.right) * (gBarMaxH / 2) / gBarMaxH + 0.5);
     int sy = (int)((double)(size.cy - client.bottom) * gBarPosition / gBarMaxV + 0.5);
     ImageHandle *pixels = VisiblePixels(sx, sy);
+    gFloorImage = pixels;
+    gWindowDC = GetDC(gImageWnd);
 
-    std::vector<Sample> s = Run(reps.repaint, Repaint);
-    std::vector<Sample> floor = MeasureStretchFloor(reps.repaint, pixels);
+    std::vector<std::vector<Sample>> r =
+        RunTogether(reps.repaint, {Repaint, FloorStretch, ReplayRepaint});
     std::string name = Format("full repaint, zoom 4 scrolled (%dx%d region)",
                               (int)pixels->dib->width, (int)pixels->dib->height);
-    AddFigure(name, s, floor);
-    double replay = MedianTotal(MeasureReplayPaint(reps.repaint, pixels));
-    double host = MedianTotal(s) - MedianOwn(s);
-    AddBreakdown(name, MedianTotal(s),
-                 {{"the host's ExtractRegion of the region", host},
-                  {"the paint's calls replayed by the host", replay}});
+    AddFigure(name, r[0], r[1]);
+    AddBreakdown(name, MedianTotal(r[0]),
+                 {{"the host's ExtractRegion of the region", MedianTotal(r[0]) - MedianOwn(r[0])},
+                  {"the paint's calls replayed by the host", MedianTotal(r[2])}});
 
-    std::vector<Sample> line = Run(reps.scroll, ScrollLineV);
-    AddFigure("scroll, one line step down/up (with repaints)", line, floor);
-    AddFigure("scroll, one page step down/up (with repaints)", Run(reps.scroll, ScrollPageV),
-              floor);
-    AddFigure("scroll, one line step right/left (with repaints)", Run(reps.scroll, ScrollLineH),
-              floor);
-    AddFigure("scroll, one page step right/left (with repaints)", Run(reps.scroll, ScrollPageH),
-              floor);
-    double bar = MedianTotal(Run(reps.scroll, ReplayScrollPos));
+    std::vector<std::vector<Sample>> line = RunTogether(
+        reps.scroll, {ScrollLineV, FloorStretch, ReplayScrollPos, Repaint, RepaintRulerY});
     SetScrollPos(gImageWnd, SB_VERT, gBarPosition, TRUE);
-    double ruler = MedianTotal(Run(reps.scroll, RepaintRulerY));
-    AddBreakdown("scroll, one line step down/up", MedianTotal(line),
-                 {{"SetScrollPos with redraw, replayed by the host", bar},
-                  {"the image window's full repaint (the figure above)", MedianTotal(s)},
-                  {"the vertical ruler's repaint by the component", ruler}});
+    AddFigure("scroll, one line step down/up (with repaints)", line[0], line[1]);
+    AddBreakdown("scroll, one line step down/up", MedianTotal(line[0]),
+                 {{"SetScrollPos with redraw, replayed by the host", MedianTotal(line[2])},
+                  {"the image window's full repaint", MedianTotal(line[3])},
+                  {"the vertical ruler's repaint", MedianTotal(line[4])}});
+    const char *names[3] = {"scroll, one page step down/up (with repaints)",
+                            "scroll, one line step right/left (with repaints)",
+                            "scroll, one page step right/left (with repaints)"};
+    Step steps[3] = {ScrollPageV, ScrollLineH, ScrollPageH};
+    for (int k = 0; k < 3; k++) {
+        std::vector<std::vector<Sample>> s = RunTogether(reps.scroll, {steps[k], FloorStretch});
+        AddFigure(names[k], s[0], s[1]);
+    }
+    ReleaseDC(gImageWnd, gWindowDC);
     DeleteImage(pixels);
 }
 
@@ -1109,6 +1119,8 @@ static void PrintTables(bool quick)
                    b.total > 0 ? 100 * part.us / b.total : 0);
             rest -= part.us;
         }
+        if (rest > -0.05 && rest < 0.05)
+            rest = 0;
         printf("| - remainder: the component's own work, and what no part above covers | %.1f | "
                "%.0f%% |\n",
                rest, b.total > 0 ? 100 * rest / b.total : 0);
@@ -1162,7 +1174,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    Reps reps = quick ? Reps{5, 6, 20, 10, 2} : Reps{200, 200, 1000, 300, 20};
+    Reps reps = quick ? Reps{5, 6, 20, 10, 1} : Reps{200, 200, 1000, 300, 25};
+    gWarmup = quick ? 2 : 4;
     if (!OpenDialog())
         return 2;
     HDC screen = GetDC(NULL);

@@ -3,9 +3,9 @@
 // figure is the median of many repetitions, printed next to its floor, the bare platform work
 // for the same pixels measured in the same run. Not a test: nothing here judges a time.
 //
-// kelvo_bench [--quick] [--data FILE]   the table on stdout, the zoom series into FILE
-// kelvo_bench --session                 a scripted session, for the whole-process figures
-// kelvo_bench --idle                    a program that does nothing, their floor
+// kelvo_bench [--quick] [--data FILE]   the tables on stdout, the zoom series into FILE; without
+//                                       --quick also the demo's tour as a whole process
+// kelvo_bench --idle                    a program that does nothing, the tour's floor
 #include <windows.h>
 
 #include <psapi.h>
@@ -995,21 +995,29 @@ struct ProcessRun {
     double peakMiB; // peak working set
 };
 
-// Starts a program next to this one and waits for it, watching its peak working set.
+// Starts a program next to this one, its output thrown away, and waits for it, watching its
+// peak working set.
 static ProcessRun RunProgram(const std::string &arguments)
 {
     ProcessRun run = {false, 0, 0};
     std::string command = "\"" + ModuleDirectory() + "\\" + arguments;
     size_t space = command.find(' ');
     command.insert(space == std::string::npos ? command.size() : space, "\"");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, NULL);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = nul;
     PROCESS_INFORMATION pi;
     std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
     LONGLONG start = Ticks();
-    if (!CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, ModuleDirectory().c_str(),
-                        &si, &pi))
+    BOOL started = CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, 0, NULL,
+                                  ModuleDirectory().c_str(), &si, &pi);
+    CloseHandle(nul);
+    if (!started)
         return run;
     SIZE_T peak = 0;
     for (;;) {
@@ -1056,35 +1064,6 @@ static bool DemoExists()
 {
     return GetFileAttributesA((ModuleDirectory() + "\\kelvo_demo.exe").c_str()) !=
            INVALID_FILE_ATTRIBUTES;
-}
-
-// Without the demo: a scripted session of the same kind, run as a program of its own.
-static int RunSession()
-{
-    if (!OpenDialog())
-        return 2;
-    for (int i = 0; i < 10; i++)
-        AntsTick(i);
-    RECT frame = FrameOnScreen();
-    int y = (frame.top + frame.bottom) / 2;
-    SendMessageA(gImageWnd, WM_LBUTTONDOWN, MK_LBUTTON, Point(frame.right, y));
-    for (int i = 0; i < 40; i++)
-        SendMessageA(gImageWnd, WM_MOUSEMOVE, MK_LBUTTON, Point(frame.right - i * 5, y + i));
-    SendMessageA(gImageWnd, WM_LBUTTONUP, 0, Point(frame.right - 200, y + 40));
-    Drain();
-    for (int zoom = 2; zoom <= 8; zoom++) {
-        ZoomTo(zoom);
-        for (int i = 0; i < 10; i++)
-            ScrollLineV(0);
-        for (int i = 0; i < 3; i++) {
-            ScrollPageV(0);
-            ScrollPageH(0);
-        }
-        Drain();
-    }
-    ZoomTo(1);
-    CloseDialog();
-    return 0;
 }
 
 // ---- the report
@@ -1163,8 +1142,6 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--idle") == 0)
             return 0;
-        if (strcmp(argv[i], "--session") == 0)
-            return RunSession();
         if (strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (strcmp(argv[i], "--data") == 0 && i + 1 < argc)
@@ -1201,10 +1178,10 @@ int main(int argc, char **argv)
 
     if (!quick) {
         if (DemoExists())
-            MeasureProgram("kelvo_demo.exe --tour", "kelvo_demo.exe --tour", 3);
+            MeasureProgram("kelvo_demo.exe --tour (its screenshots into bench_tour)",
+                           "kelvo_demo.exe --tour bench_tour", 3);
         else
-            MeasureProgram("kelvo_bench.exe --session (scripted, no demo)",
-                           "kelvo_bench.exe --session", 3);
+            printf("kelvo_demo.exe is not built: no whole-process figures\n");
         MeasureProgram("floor: kelvo_bench.exe --idle", "kelvo_bench.exe --idle", 3);
     }
     PrintTables(quick);

@@ -33,12 +33,11 @@ RECT Rect(LONG l, LONG t, LONG r, LONG b)
     return rect;
 }
 
-RECT Scaled(const RECT &r, LONG k)
+RECT Doc(const RECT &px)
 {
-    return Rect(r.left * k, r.top * k, r.right * k, r.bottom * k);
+    LONG k = UNITS_PER_PX;
+    return Rect(px.left * k, px.top * k, px.right * k, px.bottom * k);
 }
-
-RECT Doc(const RECT &px) { return Scaled(px, UNITS_PER_PX); }
 
 HCURSOR Sys(LPCSTR id) { return LoadCursorA(NULL, id); }
 
@@ -58,7 +57,8 @@ std::vector<RECT> ClipsSet() // a NULL clip shows as the empty rectangle
     return out;
 }
 
-std::vector<UINT_PTR> AntsTimerCalls(const char *name) // periods of SetTimer, or ids of KillTimer
+// The periods of SetTimer, or the ids of KillTimer, for the ants timer.
+std::vector<UINT_PTR> AntsTimerCalls(const char *name)
 {
     std::vector<UINT_PTR> out;
     for (const ApiCall &c : ApiCallsNamed(name))
@@ -328,9 +328,11 @@ TEST_F(FrameTest, EdgeDragSizesTheBandAndCommitsAtRelease)
     EXPECT_EQ(AntsTimerCalls("KillTimer").size(), 1u);
     EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(42, 42, 443, 343)}); // the image plus a pixel
     MoveHeld(170, 125);
+    Press(300, 200); // a press while one is held is ignored
     MoveHeld(180, 130);
     MoveHeld(180, 130); // no change still notifies
     EXPECT_EQ(CursorsSet(), std::vector<HCURSOR>(4, Sys(IDC_SIZEWE)));
+    EXPECT_EQ(ApiCallsNamed("SetCapture").size(), 1u);
     std::vector<Notification> sizing = NotificationsWith(PN_FRAME_SIZING);
     ASSERT_EQ(sizing.size(), 3u);
     EXPECT_EQ(sizing[0].frame, Doc(Rect(100, 100, 170, 150)));
@@ -573,6 +575,45 @@ TEST_F(FrameTest, PressBesideAScrollBarStartsNoDrag)
         EXPECT_EQ(FramePx(), before);
         EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{100});
     }
+}
+
+// A press outside the image extent (here right of a 232 pixel wide image) does nothing.
+TEST_F(FrameTest, PressOutsideTheImageDoesNothing)
+{
+    setup.docWidth = 81600;
+    setup.docHeight = 105600;
+    Start();
+    Press(300, 100);
+    MoveHeld(310, 110);
+    Release(310, 110);
+    EXPECT_TRUE(Notifications().empty());
+    EXPECT_TRUE(ApiCallsNamed("SetCapture").empty());
+    EXPECT_TRUE(ApiCallsNamed("KillTimer").empty());
+    EXPECT_TRUE(ApiCallsNamed("ClipCursor").empty());
+    Drag(300, 100, 310, 110); // the next press starts no drag either: none is held
+    EXPECT_TRUE(Notifications().empty());
+}
+
+// A left press outside both modes leaves buttonDown set; when frame editing comes on, the next
+// press is ignored and its release reports the unchanged frame, without touching the cursor.
+TEST_F(FrameTest, PressLeftArmedByTheZoomClickIsReleasedAsNoDrag)
+{
+    Start();
+    T()->SetFlags(0);
+    Press(130, 125);
+    Release(130, 125);
+    T()->SetFlags(PF_FRAME_EDIT);
+    ClearApiCalls();
+    Press(250, 200);
+    MoveHeld(260, 210);
+    EXPECT_TRUE(ApiCallsNamed("SetCapture").empty());
+    EXPECT_TRUE(Notifications().empty());
+    Release(260, 210);
+    ASSERT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
+    EXPECT_EQ(Notifications()[0].frame, Doc(FRAME));
+    EXPECT_TRUE(CursorsSet().empty());
+    Drag(160, 125, 170, 125); // and the cycle works as usual again
+    EXPECT_EQ(FramePx(), Rect(100, 100, 170, 150));
 }
 
 // Sent mouse messages are not held by the pointer clip: wherever they put the band, the

@@ -36,8 +36,9 @@ out="${KELVO_BUILD_ROOT}/bench"
 mkdir -p "${out}"
 cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 memory="$(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)"
+source_version="$(git -C "${root}" describe --always --dirty 2>/dev/null || echo unknown)"
 echo "Machine: ${cpu:-unknown processor}, $(nproc) cores, ${memory}; $(wine --version);" \
-    "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+    "source ${source_version}; load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
 args=(--data "$(winepath -w "${out}/zoom.tsv")")

@@ -65,7 +65,6 @@ static ImageHandle *gScratch; // the one extracted image, reused: each is given 
 static size_t gScratchBytes;
 static bool gScratchLent;
 static LONGLONG gHostTicks; // time spent in the host's callbacks, not the component's
-static int gNotifications;
 // When the last zoom notification came: the end of the layout within a zoom click.
 static LONGLONG gZoomNotified;
 
@@ -194,7 +193,6 @@ static ImageHandle *PreviewOfSize(SIZE size)
 static int KELVO_CALL Notify(int code, const RECT *, void *)
 {
     LONGLONG start = Ticks();
-    gNotifications++;
     if (code == PN_ZOOM_CHANGED) {
         gZoomNotified = start;
         SIZE size;
@@ -270,6 +268,13 @@ static void CloseDialog()
     DestroyWindow(gDialog);
     Drain();
     UnloadKelvo(&gKelvo);
+    FreeImage(gPage);
+    for (ImageHandle *image : gMagnified)
+        DeleteImage(image);
+    gMagnified.clear();
+    if (gScratch)
+        DeleteImage(gScratch);
+    gScratch = NULL;
 }
 
 static int Zoom()
@@ -293,13 +298,12 @@ static void ClickOut()
     SendMessageA(gImageWnd, WM_RBUTTONUP, 0, Point(300, 300));
 }
 
+// Clicks in zoom-tool mode until the zoom is reached, or until the clicks stop changing it.
 static void ZoomTo(int zoom)
 {
     gTable->SetFlags(PF_ZOOM_TOOL | UNIT_FLAGS);
-    while (Zoom() < zoom)
-        ClickIn();
-    while (Zoom() > zoom)
-        ClickOut();
+    for (int clicks = 0; Zoom() != zoom && clicks < 2 * MAX_ZOOM; clicks++)
+        Zoom() < zoom ? ClickIn() : ClickOut();
     Drain();
 }
 

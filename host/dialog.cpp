@@ -9,6 +9,12 @@ static LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPA
 HWND CreateHostDialog(int x, int y, int width, int height, const Placeholder *placeholders,
                       int count)
 {
+    return CreateHostDialogIn(NULL, x, y, width, height, placeholders, count);
+}
+
+HWND CreateHostDialogIn(HWND parent, int x, int y, int width, int height,
+                        const Placeholder *placeholders, int count)
+{
     static bool registered = false;
     HINSTANCE instance = GetModuleHandleA(NULL);
     if (!registered) {
@@ -21,9 +27,9 @@ HWND CreateHostDialog(int x, int y, int width, int height, const Placeholder *pl
         RegisterClassA(&wc);
         registered = true;
     }
-    HWND dialog = CreateWindowExA(0, "KelvoHostDialog", "Kelvo host",
-                                  WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width, height,
-                                  NULL, NULL, instance, NULL);
+    DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE | WS_CLIPCHILDREN;
+    HWND dialog = CreateWindowExA(0, "KelvoHostDialog", "Kelvo host", style, x, y, width, height,
+                                  parent, NULL, instance, NULL);
     for (int i = 0; i < count; i++) {
         const RECT &r = placeholders[i].rect;
         CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME, r.left, r.top,

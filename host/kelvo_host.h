@@ -27,6 +27,11 @@ struct Placeholder {
 // (x, y) only, holding static placeholder controls.
 HWND CreateHostDialog(int x, int y, int width, int height, const Placeholder *placeholders,
                       int count);
+// The same dialog as a child window of parent (at parent's client (x, y)). Destroying a visible
+// top-level window costs Wine about two seconds without a window manager; a child costs nothing,
+// so a test program keeps one top-level window and makes its dialogs inside it.
+HWND CreateHostDialogIn(HWND parent, int x, int y, int width, int height,
+                        const Placeholder *placeholders, int count);
 // Dispatches pending messages for about ms milliseconds (at least one pass).
 void PumpMessages(int ms = 0);
 

@@ -32,8 +32,13 @@ HostSetup DefaultSetup(HWND dialog)
 static HWND MakeDialog(int width, int height, const RECT &image, const RECT &rulerX,
                        const RECT &rulerY)
 {
+    // One borderless top-level window at screen (0, 0) for the whole program; each test's dialog
+    // is a child of it at (0, 0), so dialog client and screen coordinates still agree.
+    static HWND desk = NULL;
+    if (!desk)
+        desk = CreateHostDialog(0, 0, 1024, 768, NULL, 0);
     Placeholder p[3] = {{RULER_X_ID, rulerX}, {RULER_Y_ID, rulerY}, {IMAGE_ID, image}};
-    return CreateHostDialog(0, 0, width, height, p, 3);
+    return CreateHostDialogIn(desk, 0, 0, width, height, p, 3);
 }
 
 void PreviewTest::SetUp()

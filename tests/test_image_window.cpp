@@ -103,7 +103,8 @@ std::string Text(const RECT &r)
 }
 
 // What a paint should show: the preview shifted by the scroll offsets and cut at its own size,
-// the overlay from the frame's top-left corner cut at its own size, over the background.
+// the overlay from the frame's top-left corner cut at its own size, over the background. Both
+// are drawn once the update rectangle touches the image extent, and over all of it.
 struct Scene {
     SIZE extent;
     COLORREF back;
@@ -114,18 +115,19 @@ struct Scene {
     RECT frame;
 };
 
-COLORREF ExpectedPixel(const Scene &s, int x, int y)
+COLORREF ExpectedPixel(const Scene &s, const RECT &update, int x, int y)
 {
+    RECT extent = {0, 0, s.extent.cx, s.extent.cy}, touched;
+    if (!IntersectRect(&touched, &extent, &update))
+        return s.back;
     if (s.overlay) {
         int ox = x - s.frame.left, oy = y - s.frame.top;
         POINT p = {x, y};
         if (PtInRect(&s.frame, p) && ox < s.overlay->dib->width && oy < s.overlay->dib->height)
             return ImagePixel(s.overlay, ox, oy);
     }
-    if (x >= s.extent.cx || y >= s.extent.cy)
-        return s.back;
     if (!s.preview)
-        return WHITE;
+        return x < s.extent.cx && y < s.extent.cy ? WHITE : s.back;
     int px = x + s.sx, py = y + s.sy;
     if (!s.previewDrawn || px >= s.preview->dib->width || py >= s.preview->dib->height)
         return s.back;
@@ -140,7 +142,7 @@ COLORREF ExpectedPixel(const Scene &s, int x, int y)
     for (int y = 0; y < screen.height; y++)
         for (int x = 0; x < screen.width; x++) {
             POINT p = {x, y};
-            COLORREF want = PtInRect(&update, p) ? ExpectedPixel(s, x, y) : SENTINEL;
+            COLORREF want = PtInRect(&update, p) ? ExpectedPixel(s, update, x, y) : SENTINEL;
             COLORREF got = screen.At(x, y);
             if (got != want && wrong++ == 0)
                 first << "(" << x << "," << y << ") is " << Hex(got) << ", expected " << Hex(want);
@@ -246,12 +248,19 @@ void NoteCursorAtZoom(int code, const RECT *)
 
 // UnregisterClassA is not among the recorded calls: this test patches it in the component's
 // import table itself for as long as it runs.
-std::vector<std::string> gUnregistered;
-BOOL(WINAPI *gRealUnregister)(LPCSTR, HINSTANCE);
+struct Unregistration {
+    std::string name;
+    HINSTANCE instance;
+    bool windowAlive; // asked while the image window still existed: from its own messages
+};
+std::vector<Unregistration> gUnregistered;
+HWND gDyingWindow;
+typedef BOOL(WINAPI *UnregisterProc)(LPCSTR, HINSTANCE);
+UnregisterProc gRealUnregister;
 BOOL WINAPI RecordUnregister(LPCSTR name, HINSTANCE instance)
 {
-    gUnregistered.push_back(IS_INTRESOURCE(name) ? "#atom" : name);
-    (void)instance;
+    gUnregistered.push_back(
+        {IS_INTRESOURCE(name) ? "#atom" : name, instance, IsWindow(gDyingWindow) != FALSE});
     return gRealUnregister(name, instance);
 }
 
@@ -295,6 +304,13 @@ LRESULT CALLBACK RecordDialogMessage(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return CallWindowProcA(gDialogProc, w, m, wp, lp);
 }
 
+// A message with its wParam, or with SET_FLAGS a call of SetFlags(keys).
+const UINT SET_FLAGS = 0;
+struct Step {
+    UINT message;
+    WPARAM keys;
+};
+
 } // namespace
 
 class ImageWindowTest : public PreviewTest
@@ -302,11 +318,8 @@ class ImageWindowTest : public PreviewTest
   protected:
     void TearDown() override
     {
-        // The press state outlives Destroy: leave no armed press to the next test.
-        if (created) {
-            T()->SetFlags(PF_ZOOM_TOOL);
-            Mouse(WM_LBUTTONUP, 0, 0, MK_SHIFT);
-        }
+        if (created)
+            Disarm();
         SetNotificationHook(NULL);
         PreviewTest::TearDown();
         for (ImageHandle *image : images)
@@ -322,11 +335,18 @@ class ImageWindowTest : public PreviewTest
     void Recreate()
     {
         if (created) {
-            T()->SetFlags(PF_ZOOM_TOOL);
-            Mouse(WM_LBUTTONUP, 0, 0, MK_SHIFT);
+            Disarm();
             Destroy();
         }
         ASSERT_TRUE(Create());
+    }
+
+    // The press state lives in the module, past Destroy: a zoom-tool release with Shift held
+    // consumes an armed press without zooming, so no test leaves one to the next.
+    void Disarm()
+    {
+        T()->SetFlags(PF_ZOOM_TOOL);
+        Mouse(WM_LBUTTONUP, 0, 0, MK_SHIFT);
     }
 
     SIZE ImageSize()
@@ -394,8 +414,6 @@ class ImageWindowTest : public PreviewTest
     std::vector<ImageHandle *> images;
 };
 
-// ---- the timer
-
 TEST_F(ImageWindowTest, CreateStartsTheAntsTimerAt200ms)
 {
     ASSERT_TRUE(Create());
@@ -447,14 +465,14 @@ TEST_F(ImageWindowTest, EnableRestartsTheTimerAt200msAndDisableKillsIt)
 
 TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndUnregisterTheClass)
 {
-    void **slot = ImportSlot(gKelvo.module, "user32.dll", "UnregisterClassA");
-    ASSERT_NE(slot, nullptr);
-    gRealUnregister = (BOOL(WINAPI *)(LPCSTR, HINSTANCE)) * slot;
-    WriteSlot(slot, (void *)RecordUnregister);
-    gUnregistered.clear();
-
     ASSERT_TRUE(Create());
     HWND w = ImageWnd();
+    void **slot = ImportSlot(gKelvo.module, "user32.dll", "UnregisterClassA");
+    ASSERT_NE(slot, nullptr);
+    gRealUnregister = (UnregisterProc)*slot;
+    WriteSlot(slot, (void *)RecordUnregister);
+    gUnregistered.clear();
+    gDyingWindow = w;
     ClearApiCalls();
     Destroy();
     WriteSlot(slot, (void *)gRealUnregister);
@@ -467,8 +485,11 @@ TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndUnregisterTheClass
         }
     EXPECT_EQ(2, kills) << "WM_DESTROY and WM_NCDESTROY";
     int imageClass = 0;
-    for (const std::string &name : gUnregistered)
-        imageClass += name == "Preview Image Window";
+    for (const Unregistration &u : gUnregistered)
+        if (u.name == "Preview Image Window" && u.windowAlive) {
+            imageClass++;
+            EXPECT_EQ((HINSTANCE)gKelvo.module, u.instance);
+        }
     EXPECT_EQ(2, imageClass);
 }
 
@@ -496,8 +517,6 @@ TEST_F(ImageWindowTest, AntsTickDrawsOnlyForItsOwnTimerAndWhenTheFrameShows)
         EXPECT_TRUE(c.draws || ApiCalls().empty());
     }
 }
-
-// ---- messages not passed on
 
 TEST_F(ImageWindowTest, HandledMessagesWhoseConditionFailsReturnZeroAndAreNotPassedOn)
 {
@@ -542,17 +561,6 @@ TEST_F(ImageWindowTest, HandledMessagesWhoseConditionFailsReturnZeroAndAreNotPas
     EXPECT_EQ(1u, gDialogMessages.size());
     SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)gDialogProc);
 }
-
-// ---- zoom clicks
-
-namespace
-{
-const UINT SET_FLAGS = 0; // a step that calls SetFlags(keys) instead of sending a message
-struct Step {
-    UINT message;
-    WPARAM keys;
-};
-} // namespace
 
 TEST_F(ImageWindowTest, ZoomClicks)
 {
@@ -746,8 +754,6 @@ TEST_F(ImageWindowTest, ZoomClicks)
     }
 }
 
-// ---- the mouse-ignore flags
-
 TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPaints)
 {
     setup.zoom = 2;
@@ -766,7 +772,7 @@ TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPai
             for (UINT m :
                  {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONDOWN,
                   WM_RBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_CANCELMODE})
-                EXPECT_EQ(0, Mouse(m, 30 + (int)m % 7, 40, 0));
+                EXPECT_EQ(0, Mouse(m, 60, 60, 0));
             EXPECT_TRUE(Notifications().empty());
             EXPECT_TRUE(ApiCalls().empty()) << ApiCalls()[0].name;
             RECT frameAfter;
@@ -776,10 +782,9 @@ TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPai
 
             // The ignored presses armed nothing: with the mouse free a release does nothing.
             T()->SetFlags(mode);
-            if (mode == PF_ZOOM_TOOL) {
-                Mouse(WM_LBUTTONUP, 30, 40);
-                EXPECT_EQ(2, Zoom());
-            }
+            Mouse(WM_LBUTTONUP, 60, 60);
+            EXPECT_EQ(2, Zoom());
+            EXPECT_TRUE(Notifications().empty());
             T()->SetFlags(mode | ignore);
 
             EXPECT_EQ(0, SendMessageA(ImageWnd(), WM_HSCROLL, SB_LINEDOWN, 0));
@@ -798,8 +803,6 @@ TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPai
         }
     }
 }
-
-// ---- the cursor
 
 TEST_F(ImageWindowTest, CursorChoice)
 {
@@ -886,8 +889,6 @@ TEST_F(ImageWindowTest, CursorChoice)
         EXPECT_EQ((UINT_PTR)want, set[0].a);
     }
 }
-
-// ---- painting
 
 TEST_F(ImageWindowTest, DisabledPaintsOnlyTheDisabledColour)
 {
@@ -1184,6 +1185,18 @@ TEST_F(ImageWindowTest, AnEmptyOrInvertedRegionAsksNothingAndDrawsNothing)
         EXPECT_TRUE(ApiCallsNamed("StretchDIBits").empty());
         EXPECT_TRUE(ScreenShows(s, c.update, BaseScene(setup.previewImage)));
     }
+}
+
+TEST_F(ImageWindowTest, ThePreviewRegionComesFromTheUpdateRectangleNotFromTheExtent)
+{
+    // A preview wider than the 232-pixel extent reaches past it wherever the update rectangle
+    // does; only the image's own size cuts the region.
+    setup.previewImage = Keep(MakePreview(300, 280, false));
+    ASSERT_TRUE(Create());
+    RECT across = {200, 250, 330, 300};
+    Screen s = PaintAndCapture(&across);
+    ExpectExtractedAndReleased({{setup.previewImage, {200, 250, 300, 280}}});
+    EXPECT_TRUE(ScreenShows(s, across, BaseScene(setup.previewImage)));
 }
 
 TEST_F(ImageWindowTest, WithoutAnImageServiceOnlyWholeImagesAreDrawn)

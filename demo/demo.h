@@ -1,0 +1,126 @@
+// The demo host: a scanning dialog around the preview component, the pictures a scanner host
+// hands it, screenshots through the system's image encoder, and a scripted tour that drives the
+// dialog as a user would for machines without a person at the screen.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kelvo_host.h"
+
+// Control ids of the dialog: the component's three placeholders and the host's own controls.
+enum {
+    ID_RULER_X = 1001,
+    ID_RULER_Y = 1002,
+    ID_IMAGE = 1003,
+    ID_MODE_FRAME = 2001,
+    ID_MODE_ZOOM = 2002,
+    ID_UNIT_INCH = 2011,
+    ID_UNIT_CM = 2012,
+    ID_UNIT_PIXEL = 2013,
+    ID_DPI = 2014,
+    ID_DOCUMENT = 2021,
+    ID_HIDE_FRAME = 2031,
+    ID_FREEZE = 2032,
+    ID_ENABLED = 2033,
+    ID_WHOLE_DOCUMENT = 2041,
+    ID_STATUS_FRAME = 2051,
+    ID_STATUS_VIEW = 2052,
+};
+
+// Exit codes of kelvo_demo.exe.
+enum {
+    EXIT_DEMO_OK = 0,
+    EXIT_CHECKS_FAILED = 1,
+    EXIT_USAGE = 2,
+    EXIT_NO_FILE = 3,
+    EXIT_BAD_BITMAP = 4,
+    EXIT_NO_COMPONENT = 5,
+    EXIT_TOUR_FAILED = 6,
+};
+
+enum PageKind { PAGE_LETTER, PAGE_A4, PAGE_PHOTO, PAGE_BITMAP };
+
+// Resolutions offered for the scan-pixel ruler unit.
+extern const DWORD DPI_CHOICES[];
+extern const int DPI_CHOICE_COUNT;
+
+// One notification as the host received it.
+struct Received {
+    int code;
+    bool hasFrame;
+    RECT frame;
+    SIZE imageSize; // GetImageSize right after the notification was handled
+};
+
+struct Demo {
+    FunctionTable *table;
+    HWND dialog;
+    HWND imageWnd, rulerXWnd, rulerYWnd;
+    HCURSOR zoomCursor;
+    DWORD flags; // the host's copy of the mode flags, PF_DISABLED included
+    DWORD unitDpi;
+    PageKind page;
+    LONG docWidth, docHeight;
+    RECT frame;     // as last reported by the component or set by the host
+    RECT liveFrame; // during a drag: the frame the last PN_FRAME_SIZING/MOVING reported
+    bool dragging;
+    ImageHandle *preview, *overlay;
+    bool previewStale;      // zoom or document changed: the preview must be made again
+    int outstandingRegions; // regions the component took from the image service, not yet given back
+    std::vector<Received> received;
+    FILE *log; // the tour's log of notifications, or null
+};
+extern Demo gDemo;
+
+// ---- the dialog (dialog.cpp)
+// Creates the dialog (at the screen's origin, or where the system puts it) and lays the
+// component over its placeholders; false if Create failed.
+bool OpenDemoDialog(bool atOrigin);
+void CloseDemoDialog();
+int CurrentZoom();
+// The fit scale, image-window pixels per document inch at zoom 1, as the host works it out.
+double FitPixelsPerInch();
+extern const COLORREF DEMO_BACK_COLOR;
+void UpdateStatus();
+std::string StatusText();
+const char *NotificationName(int code);
+// Frame and document size of a page, in document units.
+SIZE PageSize(PageKind page);
+RECT PageDefaultFrame(PageKind page);
+// The image window's client rectangle mapped to the dialog's client coordinates.
+RECT ImageClientInDialog();
+POINT ScrollPosition();
+
+// ---- pictures (pictures.cpp)
+// Loads the BMP a user gave; returns an exit code and a message for the user when it fails.
+int LoadSourceBitmap(const char *path, std::string *message);
+void FreeSourceBitmap();
+SIZE SourceBitmapSize();
+// The document a bitmap covers, from its recorded resolution (100 dpi when it records none).
+SIZE SourceDocumentSize();
+int SourceBitmapDpi();
+ImageHandle *MakePreview(PageKind page, LONG docWidth, LONG docHeight, int width, int height);
+// The frame's area of the preview, brightened, as a scan preview of the selected area shows it.
+ImageHandle *MakeOverlay(const ImageHandle *preview, const RECT &frame);
+COLORREF Brighten(COLORREF c);
+ImageService *DemoImageService();
+HCURSOR CreateZoomCursor();
+
+// ---- screenshots (screenshot.cpp)
+struct Picture {
+    int width, height;
+    std::vector<BYTE> bgr; // rows top-down, 3 bytes a pixel, no padding
+    COLORREF At(int x, int y) const
+    {
+        const BYTE *p = &bgr[((size_t)y * width + x) * 3];
+        return RGB(p[2], p[1], p[0]);
+    }
+};
+bool CaptureClient(HWND window, Picture *out);
+bool SavePng(const Picture &picture, const std::string &path, std::string *error);
+bool LoadPng(const std::string &path, Picture *out, std::string *error);
+
+// ---- the scripted tour (tour.cpp)
+int RunTour(const std::string &outDir, bool check);

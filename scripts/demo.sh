@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds everything and runs the demo host's scripted
+# tour under Wine on an Xvfb display, printing where its screenshots and its log are. With
+# --interactive on a machine with a display (DISPLAY set) it opens the demo dialog instead.
+# Usage: scripts/demo.sh [--interactive] [--bmp FILE] [OUTDIR]
+#   OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (build/demo-tour); KELVO_BUILD_ROOT picks
+#   another build folder, as for scripts/test.sh.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+
+interactive=0
+bmp=()
+outdir=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --interactive) interactive=1 ;;
+        --bmp)
+            [ $# -ge 2 ] || { echo "demo.sh: --bmp needs a file" >&2; exit 2; }
+            bmp=(--bmp "$2")
+            shift ;;
+        -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -*) echo "demo.sh: unknown option $1" >&2; exit 2 ;;
+        *) outdir="$1" ;;
+    esac
+    shift
+done
+outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour}"
+mkdir -p "${outdir}"
+outdir="$(cd "${outdir}" && pwd)"
+demo="${KELVO_BUILD_ROOT}/i686/bin/kelvo_demo.exe"
+
+if [ -z "${KELVO_IN_XVFB:-}" ]; then
+    "${root}/scripts/setup.sh"
+    "${root}/scripts/build.sh" i686
+    if [ "${interactive}" = 1 ]; then
+        if [ -n "${DISPLAY:-}" ]; then
+            source "${root}/scripts/wine_env.sh"
+            [ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
+            status=0
+            wine "${demo}" "${bmp[@]}" || status=$?
+            exit ${status}
+        fi
+        echo "demo.sh: no display (DISPLAY is not set), running the scripted tour instead"
+    fi
+    args=()
+    [ ${#bmp[@]} -eq 0 ] || args+=("${bmp[@]}")
+    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" "${outdir}"
+fi
+
+source "${root}/scripts/wine_env.sh"
+# Windows paths for the program: Wine would read a Unix path against the current drive.
+[ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
+status=0
+wine "${demo}" "${bmp[@]}" --tour "$(winepath -w "${outdir}")" --check || status=$?
+echo
+echo "Screenshots: ${outdir}/*.png"
+echo "Log of the notifications: ${outdir}/tour.log"
+exit ${status}

@@ -213,9 +213,10 @@ static View CurrentView()
     v.offset.x = hMax > 0 ? (LONG)floor((double)(v.image.cx - v.cw) * s.x / hMax + 0.5) : 0;
     v.offset.y = vMax > 0 ? (LONG)floor((double)(v.image.cy - v.ch) * s.y / vMax + 0.5) : 0;
     v.frame = ClientFrame();
-    // The outline is drawn from the frame in document units, shifted by the scroll position in
-    // pixels; frame and overlay follow the scroll offset the component keeps in centimetres, so
-    // the two can lie a pixel apart in a scrolled view.
+    // The outline is drawn afresh from the frame in document units with the scroll position in
+    // pixels, while the frame's rectangle and its overlay stay where the drag left them; the
+    // document frame came from them through the scroll offset the component keeps in
+    // centimetres, so in a scrolled view the outline can lie a pixel beside them.
     double ppi = FitPixelsPerInch();
     int zoom = CurrentZoom();
     v.ants[0] = gDemo.frame.left / 9600.0 * ppi * zoom - s.x;

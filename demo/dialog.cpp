@@ -272,10 +272,14 @@ static void SelectWholeDocument()
     UpdateStatus();
 }
 
+static int Selection(int id)
+{
+    return (int)SendDlgItemMessageA(gDemo.dialog, id, CB_GETCURSEL, 0, 0);
+}
+
 static void OnCommand(int id, int code)
 {
-    HWND control = GetDlgItem(gDemo.dialog, id);
-    int selection = (int)SendMessageA(control, CB_GETCURSEL, 0, 0);
+    int selection = id == ID_DPI || id == ID_DOCUMENT ? Selection(id) : -1;
     switch (id) {
     case ID_MODE_FRAME: ChooseTool(false); break;
     case ID_MODE_ZOOM: ChooseTool(true); break;

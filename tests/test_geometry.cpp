@@ -199,6 +199,17 @@ TEST_F(GeometryTest, FramePassingTheFarEdgeIsPulledBackInside)
 }
 
 // Letter size, 232 x 300 pixels at 300 / 11 pixels per inch.
+// 0.75 inch x (500 / 6) pixels per inch is 62.5 in double precision, so the edge rounds up to
+// 63; extended x87 precision would keep 62.4999... and give 62.
+TEST_F(GeometryTest, HalfPixelTiesRoundInDoublePrecision)
+{
+    UseImageWindow(500, 440);
+    UseDocument(57600, 38400);
+    setup.frame = Rect(7200, 0, 57600, 38400);
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(FrameRect().left, 63);
+}
+
 TEST_F(GeometryTest, FramesAtThe32BitLimitsMapWithoutOverflow)
 {
     ASSERT_TRUE(Create());

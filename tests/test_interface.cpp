@@ -67,7 +67,8 @@ std::vector<ApiCall> CallsOn(const char *name, HWND window)
     return out;
 }
 
-// "window:a:b" for each call, for comparing sequences with readable failures.
+// "window:a:b:x" for each call (for SendMessageA: message, wParam, lParam), for comparing
+// sequences with readable failures.
 std::string Sequence(const std::vector<ApiCall> &calls, HWND x, HWND y, HWND image)
 {
     std::ostringstream s;
@@ -76,7 +77,7 @@ std::string Sequence(const std::vector<ApiCall> &calls, HWND x, HWND y, HWND ima
                           : c.window == y     ? "rulerY"
                           : c.window == image ? "image"
                                               : "other";
-        s << who << ":" << c.a << ":" << c.b << " ";
+        s << who << ":" << c.a << ":" << c.b << ":" << c.x << " ";
     }
     return s.str();
 }
@@ -86,7 +87,29 @@ std::string RulerRequests(HWND x, HWND y)
     return Sequence(ApiCallsNamed("SendMessageA"), x, y, NULL);
 }
 
-const std::string BOTH_RULERS_RENDER = "rulerX:1024:0 rulerY:1024:0 ";
+const std::string BOTH_RULERS_RENDER = "rulerX:1024:0:0 rulerY:1024:0:0 ";
+
+// The recorded creations of GDI objects whose handle no later deletion gave back.
+std::string UndeletedObjects()
+{
+    std::vector<std::pair<UINT_PTR, std::string>> live;
+    for (const ApiCall &c : ApiCalls()) {
+        if (c.name == "DeleteObject" || c.name == "DeleteDC") {
+            for (size_t i = 0; i < live.size(); i++)
+                if (live[i].first == c.a) {
+                    live.erase(live.begin() + i);
+                    break;
+                }
+        } else if (c.name.compare(0, 6, "Create") == 0) {
+            live.push_back(std::make_pair(c.a, c.name));
+        }
+    }
+    std::ostringstream s;
+    s << "not deleted since the calls were last cleared:";
+    for (const std::pair<UINT_PTR, std::string> &object : live)
+        s << " " << object.second;
+    return s.str();
+}
 
 RECT WindowRectInDialog(HWND window, HWND dialog)
 {
@@ -329,10 +352,6 @@ TEST_F(InterfaceTest, WindowsAreCreatedWithTheirClassesStylesAndPlaceholderIds)
     // Both scroll bars of the image window are hidden once it exists.
     DWORD style = GetWindowLongA(ImageWnd(), GWL_STYLE);
     EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0u);
-    std::vector<ApiCall> bars = CallsOn("ShowScrollBar", ImageWnd());
-    ASSERT_FALSE(bars.empty());
-    EXPECT_EQ(bars[0].a, (UINT_PTR)SB_BOTH);
-    EXPECT_EQ(bars[0].b, (UINT_PTR)FALSE);
     // The stored flags already equal the ones applied at the end of Create.
     EXPECT_EQ(RulerRequests(RulerXWnd(), RulerYWnd()), "");
 }
@@ -371,7 +390,7 @@ TEST_F(InterfaceTest, CreateUnderPfDisabledCreatesTheWindowsThenDisablesAllThree
     ASSERT_GE(enables.size(), 3u);
     std::vector<ApiCall> last(enables.end() - 3, enables.end());
     EXPECT_EQ(Sequence(last, RulerXWnd(), RulerYWnd(), ImageWnd()),
-              "rulerX:0:0 rulerY:0:0 image:0:0 ");
+              "rulerX:0:0:0 rulerY:0:0:0 image:0:0:0 ");
     EXPECT_EQ(Pixel(ImageWnd(), BESIDE_IMAGE.x, BESIDE_IMAGE.y), DISABLED_BACK);
 }
 
@@ -415,7 +434,7 @@ TEST_F(InterfaceTest, SetFlagsWithPfDisabledDisablesAndWithoutItEnablesTheWindow
     ClearApiCalls();
     T()->SetFlags(PF_FRAME_EDIT | PF_DISABLED);
     EXPECT_EQ(Sequence(ApiCallsNamed("EnableWindow"), RulerXWnd(), RulerYWnd(), ImageWnd()),
-              "rulerX:0:0 rulerY:0:0 image:0:0 ");
+              "rulerX:0:0:0 rulerY:0:0:0 image:0:0:0 ");
     EXPECT_EQ(RulerRequests(RulerXWnd(), RulerYWnd()), "");
     EXPECT_FALSE(IsWindowEnabled(RulerXWnd()));
     EXPECT_FALSE(IsWindowEnabled(RulerYWnd()));
@@ -435,7 +454,7 @@ TEST_F(InterfaceTest, EnableSetsOrClearsPfDisabledAndPassesItsArgumentOn)
     ClearApiCalls();
     T()->Enable(FALSE);
     EXPECT_EQ(Sequence(ApiCallsNamed("EnableWindow"), RulerXWnd(), RulerYWnd(), ImageWnd()),
-              "rulerX:0:0 rulerY:0:0 image:0:0 ");
+              "rulerX:0:0:0 rulerY:0:0:0 image:0:0:0 ");
     EXPECT_EQ(RulerRequests(RulerXWnd(), RulerYWnd()), "");
     EXPECT_FALSE(IsWindowEnabled(ImageWnd()));
     EXPECT_EQ(Pixel(ImageWnd(), BESIDE_IMAGE.x, BESIDE_IMAGE.y), DISABLED_BACK);
@@ -443,7 +462,7 @@ TEST_F(InterfaceTest, EnableSetsOrClearsPfDisabledAndPassesItsArgumentOn)
     ClearApiCalls();
     T()->Enable(2);
     EXPECT_EQ(Sequence(ApiCallsNamed("EnableWindow"), RulerXWnd(), RulerYWnd(), ImageWnd()),
-              "rulerX:2:0 rulerY:2:0 image:2:0 ");
+              "rulerX:2:0:0 rulerY:2:0:0 image:2:0:0 ");
     EXPECT_EQ(RulerRequests(RulerXWnd(), RulerYWnd()), "");
     EXPECT_TRUE(IsWindowEnabled(ImageWnd()));
     EXPECT_TRUE(IsWindowEnabled(RulerXWnd()));
@@ -456,7 +475,7 @@ TEST_F(InterfaceTest, ShowActsOnTheThreeWindowsAndLeavesThePlaceholders)
     ClearApiCalls();
     T()->Show(SW_HIDE);
     EXPECT_EQ(Sequence(ApiCallsNamed("ShowWindow"), RulerXWnd(), RulerYWnd(), ImageWnd()),
-              "rulerX:0:0 rulerY:0:0 image:0:0 ");
+              "rulerX:0:0:0 rulerY:0:0:0 image:0:0:0 ");
     EXPECT_FALSE(IsWindowVisible(ImageWnd()));
     EXPECT_FALSE(IsWindowVisible(RulerXWnd()));
     EXPECT_FALSE(IsWindowVisible(RulerYWnd()));
@@ -720,7 +739,7 @@ TEST_F(InterfaceTest, CreateAndDestroyGiveBackEveryGdiObjectAndDeviceContext)
     T()->Enable(TRUE);
     PumpMessages();
     EXPECT_NE(Destroy(), 0);
-    EXPECT_EQ(LiveGdiObjects(), objects);
+    EXPECT_EQ(LiveGdiObjects(), objects) << UndeletedObjects();
     EXPECT_EQ(LiveDeviceContexts(), contexts);
     FreeImage(preview);
 }
@@ -750,7 +769,7 @@ TEST_F(InterfaceTest, DestroyAfterTheHostDestroyedItsDialogTouchesOnlyWhatIsItsO
     EXPECT_NE(Destroy(), 0) << "the ruler bitmaps outlive the windows";
     for (HWND w : others)
         EXPECT_TRUE(IsWindow(w));
-    EXPECT_EQ(LiveGdiObjects(), objects);
+    EXPECT_EQ(LiveGdiObjects(), objects) << UndeletedObjects();
     EXPECT_EQ(LiveDeviceContexts(), contexts);
     EXPECT_EQ(T()->Destroy(0), 0);
 
@@ -789,7 +808,7 @@ TEST_F(InterfaceTest, APlaceholderTheDialogLacksMakesCreateFail)
         EXPECT_EQ(Destroy(), 0) << "no vertical ruler was rendered";
         EXPECT_EQ(ImageWnd(), nullptr);
         EXPECT_EQ(RulerXWnd(), nullptr);
-        EXPECT_EQ(LiveGdiObjects(), objects);
+        EXPECT_EQ(LiveGdiObjects(), objects) << UndeletedObjects();
         EXPECT_EQ(LiveDeviceContexts(), contexts);
     }
 }

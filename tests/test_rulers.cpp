@@ -90,6 +90,7 @@ struct Render {
     HBITMAP bitmap; // 0 when it could not be created
     int w, h;
     std::vector<ApiCall> texts;
+    std::vector<COLORREF> pens;
     size_t firstCall; // index in ApiCalls()
 };
 
@@ -117,6 +118,8 @@ std::vector<Render> Renders()
             }
             if (c.name == "TextOutA")
                 r.texts.push_back(c);
+            if (c.name == "CreatePen")
+                r.pens.push_back((COLORREF)c.b);
         }
         if (hasBitmap && !copies)
             out.push_back(r);
@@ -456,6 +459,13 @@ TEST_P(RulerExampleTest, RendersTicksAndNumbers)
     EXPECT_EQ(ry.h, std::max(300, e.lengthY));
     EXPECT_EQ(Recorded(ry), VerticalNumbers(y));
 
+    // The white edge pen draws the ticks of a disabled ruler too.
+    std::vector<COLORREF> pens = {WHITE};
+    if (!(e.flags & PF_DISABLED))
+        pens.push_back(MARK);
+    EXPECT_EQ(rx.pens, pens);
+    EXPECT_EQ(ry.pens, pens);
+
     ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, colours);
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, colours);
 }
@@ -773,3 +783,116 @@ INSTANTIATE_TEST_SUITE_P(Rulers, RulerNoMarksTest, ::testing::ValuesIn(NO_MARKS)
                          [](const ::testing::TestParamInfo<NoMarks> &info) {
                              return std::string(info.param.name);
                          });
+
+namespace
+{
+
+// Set-ups without a usable unit spacing: no scale from the fit, a resolution of 0 with scan
+// pixels, a unit field that names no unit, or a spacing so fine that finding the label step
+// would take more than 2^20 additions (0xFFFFFFFF dpi: u = 1.6e-8 px, 1.9e9 additions).
+struct NoSpacing {
+    const char *name;
+    LONG docWidth, docHeight;
+    bool emptyWindow;
+    DWORD flags;
+    DWORD unitDpi;
+    int lengthX, lengthY;
+};
+
+const NoSpacing NO_SPACING[] = {
+    {"DocumentOfZeroWidth", 0, 105600, false, 0, 300, 0, 0},
+    {"DocumentOfZeroHeight", 81600, 0, false, 0, 300, 0, 0},
+    {"WindowOfZeroSize", 81600, 105600, true, 0, 300, 0, 0},
+    {"PixelUnitsAtZeroDpi", 81600, 105600, false, PF_UNIT_PIXEL, 0, 232, 300},
+    {"SpacingTooFineToLabel", 81600, 105600, false, PF_UNIT_PIXEL, 0xFFFFFFFF, 232, 300},
+    {"UnitField0x300", 81600, 105600, false, 0x300, 300, 232, 300},
+    {"UnitField0x400", 81600, 105600, false, 0x400, 300, 232, 300},
+    {"UnitField0x500", 81600, 105600, false, 0x500, 300, 232, 300},
+    {"UnitField0x600", 81600, 105600, false, 0x600, 300, 232, 300},
+    {"UnitField0x700", 81600, 105600, false, 0x700, 300, 232, 300},
+};
+
+class RulerNoSpacingTest : public RulerTest, public ::testing::WithParamInterface<NoSpacing>
+{
+};
+
+} // namespace
+
+TEST_P(RulerNoSpacingTest, ShowsBackgroundAndEdgeLineOnly)
+{
+    const NoSpacing &e = GetParam();
+    if (e.emptyWindow)
+        UseDialog(600, 500, {40, 40, 44, 44}, RULER_X_PLACEHOLDER, RULER_Y_PLACEHOLDER);
+    setup.docWidth = e.docWidth;
+    setup.docHeight = e.docHeight;
+    setup.flags |= e.flags;
+    setup.unitDpi = e.unitDpi;
+    ASSERT_TRUE(Create());
+    Render x = LastRender(true), y = LastRender(false);
+    EXPECT_EQ(x.w, std::max(400, e.lengthX));
+    EXPECT_EQ(y.h, std::max(300, e.lengthY));
+    EXPECT_TRUE(x.texts.empty());
+    EXPECT_TRUE(y.texts.empty());
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), EMPTY_RULER, EnabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), EMPTY_RULER, EnabledColours());
+    EXPECT_EQ(LiveGdiObjects(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rulers, RulerNoSpacingTest, ::testing::ValuesIn(NO_SPACING),
+                         [](const ::testing::TestParamInfo<NoSpacing> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Just inside the limit of 2^20 additions the ruler is still numbered: at 900000 dpi the
+// 8.5-inch document has u = 3.03e-5 px and about 989200 scan pixels between numbers; at
+// 1000000 dpi the step would take 1099100 additions and the ruler stays blank.
+TEST_F(RulerTest, FinestLabelledSpacingIsTwoToTheTwentyAdditions)
+{
+    setup.flags |= PF_UNIT_PIXEL;
+    setup.unitDpi = 900000;
+    ASSERT_TRUE(Create());
+    std::vector<ApiCall> texts = LastRender(true).texts;
+    ASSERT_FALSE(texts.empty());
+    double perLabel = 30.0 * 900000 / (DEFAULT_FIT_WIDTH / 8.5 * 2.54 / CM_PER_INCH_F);
+    EXPECT_NEAR(atof(texts[0].text.c_str()), perLabel, 2.0);
+
+    ClearApiCalls();
+    T()->SetUnitDpi(1000000);
+    EXPECT_TRUE(LastRender(true).texts.empty());
+    EXPECT_TRUE(LastRender(false).texts.empty());
+}
+
+// The view draws a zoom of 0 at the size of zoom 1, and the rulers follow it.
+TEST_F(RulerTest, ZoomZeroRendersAsZoomOne)
+{
+    setup.zoom = 0;
+    ASSERT_TRUE(Create());
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(1, true), EnabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(1, false), EnabledColours());
+}
+
+// At zoom 65534 the rulers would be 15.2 and 19.7 million pixels long: the bitmaps cannot be
+// created, the rulers stay empty (the horizontal one is not painted over the window's white
+// class background, the vertical one shows its background colour) and zooming on works.
+TEST_F(RulerTest, RulerTooLongForABitmapStaysEmpty)
+{
+    setup.flags = PF_ZOOM_TOOL;
+    setup.maxZoom = 65535;
+    setup.zoom = 65534;
+    ASSERT_TRUE(Create());
+    Render x = LastRender(true), y = LastRender(false);
+    EXPECT_EQ(x.w, 65534 * 232);
+    EXPECT_EQ(x.bitmap, (HBITMAP)0);
+    EXPECT_EQ(y.h, (int)(65534 * 232 / 8.5 * 11 + 0.5));
+    EXPECT_EQ(y.bitmap, (HBITMAP)0);
+    EXPECT_EQ(Pixel(RulerXWnd(), 10, 10), WHITE);
+    EXPECT_EQ(Pixel(RulerYWnd(), 10, 10), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Pixel(RulerYWnd(), 35, 10), GetSysColor(COLOR_BTNFACE));
+
+    ClearApiCalls();
+    Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 50, 50, 0);
+    ASSERT_EQ(Renders().size(), 2u);
+    EXPECT_EQ(LastRender(true).w, 65535 * 232);
+    EXPECT_EQ(LiveGdiObjects(), 1); // the label font
+}

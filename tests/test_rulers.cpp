@@ -128,7 +128,7 @@ std::vector<Render> Renders()
     return out;
 }
 
-[[maybe_unused]] bool DeletedAfter(HGDIOBJ object, size_t from)
+bool DeletedAfter(HGDIOBJ object, size_t from)
 {
     const std::vector<ApiCall> &calls = ApiCalls();
     for (size_t i = from; i < calls.size(); i++)
@@ -358,12 +358,7 @@ std::vector<Text> VerticalNumbers(const Ruler &r)
 class RulerTest : public PreviewTest
 {
   protected:
-    // The one rendering of each ruler since the recorded calls were cleared.
-    void ExpectRenders(int count)
-    {
-        std::vector<Render> r = Renders();
-        ASSERT_EQ((int)r.size(), count);
-    }
+    // The latest rendering of the horizontal or the vertical ruler among the recorded calls.
     Render LastRender(bool horizontal)
     {
         RECT x;
@@ -375,11 +370,6 @@ class RulerTest : public PreviewTest
         ADD_FAILURE() << "no rendering of the " << (horizontal ? "horizontal" : "vertical")
                       << " ruler";
         return Render();
-    }
-    void CreateWithUnits(DWORD unitFlags)
-    {
-        setup.flags = (setup.flags & ~PF_UNIT_MASK) | unitFlags;
-        ASSERT_TRUE(Create());
     }
 };
 
@@ -400,12 +390,13 @@ TEST_F(RulerTest, LabelFontIsTheGuiFontElevenFifteenthsHighAtNormalWeight)
 
 // Documents, windows and units picked so that the spacings come out as in the component's
 // worked examples. The spacing follows the fit: pixelsPerCm = widthPx / (inW x 2.54f), and the
-// fitted width widthPx is rounded, so u is only nearly the round number (inch 50: 400 px for
-// 8 in; inch 12: 300 px for 25 in; cm 20: 254 px for 5 in, u = 20.0000003; pixel: 400 px for
-// 8 in at 100 dpi, u = 0.5000000075 because the double 2.54 exceeds 2.54f). Every k t + 0.5 of
-// these cases lies at least 0.02 from an integer, so the ticks fall where the round spacing
-// puts them. An exact sum of 30 cannot be reached through the fit; 14.95 shows that 29.9 adds
-// another unit (n = 3, not 2).
+// fitted width widthPx is rounded, so u is mostly only nearly the round number (cm 20: 254 px
+// for 5 in, u = 20.0000003; pixel: 400 px for 8 in at 100 dpi, u = 0.5000000075 because the
+// double 2.54 exceeds 2.54f). Every k t + 0.5 of these cases lies at least 0.02 from an
+// integer, so the ticks fall where the round spacing puts them. Inches over a whole number of
+// inches come out exact (inch 50: 400 px for 8 in; inch 12: 300 px for 25 in): 300 px for 20 in
+// gives u = 15 exactly, and the running sum of exactly 30 ends the search at n = 2, while
+// 299 px for 20 in gives 14.95, whose sum of 29.9 adds another unit (n = 3).
 struct Example {
     const char *name;
     LONG docWidth, docHeight; // 1/9600 in
@@ -423,6 +414,8 @@ const Example EXAMPLES[] = {
     {"Inch12PxPerInch", 240000, 240000, 300, PF_UNIT_INCH, 300, 18.0, 3, 300, 300, 3, 36},
     {"Cm20PxPerCm", 48000, 56640, 300, PF_UNIT_CM, 300, 20.0, 2, 254, 300, 2, 40},
     {"Pixel50PxPerInchAt100Dpi", 76800, 57600, 300, PF_UNIT_PIXEL, 100, 15.0, 60, 400, 300, 60, 30},
+    {"SumOfExactly30EndsTheSearch", 192000, 192000, 300, PF_UNIT_INCH, 300, 15.0, 2, 300, 300, 2,
+     30},
     {"SumOf29_9AddsAnotherUnit", 192000, 192000, 299, PF_UNIT_INCH, 300, 22.425, 3, 299, 299, 3,
      45},
     {"Disabled", 76800, 57600, 300, PF_UNIT_PIXEL | PF_DISABLED, 100, 15.0, 60, 400, 300, 60, 30},

@@ -535,6 +535,15 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     s = ExpectedShift(ImageWnd(), T(), setup, false);
     ASSERT_LT(y.length - s, 300);
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, c, s, y.length - s);
+    EXPECT_TRUE(Renders().empty());
+    EXPECT_EQ(LiveGdiObjects(), live);
+    // The fill below the document follows the enabled state.
+    T()->Enable(FALSE);
+    PumpMessages();
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, DisabledColours(), s, y.length - s);
+    T()->Enable(TRUE);
+    PumpMessages();
+    ClearApiCalls();
 
     SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     SendMessageA(ImageWnd(), WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);

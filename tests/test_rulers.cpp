@@ -898,3 +898,53 @@ TEST_F(RulerTest, RulerTooLongForABitmapStaysEmpty)
     EXPECT_EQ(LastRender(true).w, 65535 * 232);
     EXPECT_EQ(LiveGdiObjects(), 1); // the label font
 }
+// An 11 x 1.09 in document at zoom 65535 has a vertical ruler 2.6 million pixels long, a bitmap
+// that can be made. At 300 dpi it has 873 digits; at 1000000 dpi its ticks would stand 15.5
+// pixels apart, 168000 of them with 500000 digits, which took seconds to draw: the ruler is
+// left without marks.
+TEST_F(RulerTest, TooManyTicksLeaveTheRulerWithoutMarks)
+{
+    setup.docWidth = 105600;
+    setup.docHeight = 10484;
+    setup.flags |= PF_UNIT_PIXEL;
+    setup.maxZoom = 65535;
+    setup.zoom = 65535;
+    ASSERT_TRUE(Create());
+    Render y = LastRender(false);
+    ASSERT_NE(y.bitmap, (HBITMAP)0);
+    EXPECT_EQ(y.h, 2602534);
+    EXPECT_FALSE(y.texts.empty());
+
+    ClearApiCalls();
+    T()->SetUnitDpi(1000000);
+    y = LastRender(false);
+    ASSERT_NE(y.bitmap, (HBITMAP)0);
+    EXPECT_TRUE(y.texts.empty());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), EMPTY_RULER, EnabledColours());
+    EXPECT_EQ(LiveGdiObjects(), 2); // the font and the vertical ruler
+}
+
+// Numbers past the 32-bit range: a 1 x 0.75 in document at zoom 308 is 123200 pixels wide; at
+// 4294967295 dpi a label step is 1046700 scan pixels and the last of the 8213 ticks would be
+// numbered 4.3e9.
+TEST_F(RulerTest, NumbersBeyondTheIntegerRangeLeaveTheRulerWithoutMarks)
+{
+    setup.docWidth = 9600;
+    setup.docHeight = 7200;
+    setup.flags |= PF_UNIT_PIXEL;
+    setup.unitDpi = 0xFFFFFFFF;
+    setup.maxZoom = 308;
+    setup.zoom = 308;
+    ASSERT_TRUE(Create());
+    Render x = LastRender(true), y = LastRender(false);
+    EXPECT_EQ(x.w, 123200);
+    ASSERT_NE(x.bitmap, (HBITMAP)0);
+    ASSERT_NE(y.bitmap, (HBITMAP)0);
+    EXPECT_TRUE(x.texts.empty());
+    EXPECT_TRUE(y.texts.empty());
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), EMPTY_RULER, EnabledColours());
+
+    ClearApiCalls();
+    T()->SetUnitDpi(100000000); // numbers up to 1e8
+    EXPECT_FALSE(LastRender(true).texts.empty());
+}

@@ -15,6 +15,10 @@ const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
 const double MIN_LABEL_SPACING = 30.0;
 // A spacing so small that the label step would take more additions than this is no spacing.
 const double MAX_LABEL_ADDITIONS = 1048576.0;
+// Drawing more ticks than this, each with up to ten digits, would keep the host's thread for a
+// second or more. Ticks stand at least 15 pixels apart, so only a ruler longer than 245760
+// pixels, hundreds of times the fitted size, can have more; it is left without marks.
+const double MAX_TICKS = 16384.0;
 
 void CreateLabelFont()
 {
@@ -45,6 +49,13 @@ static double UnitSpacing()
 static bool UsableSpacing(double u)
 {
     return u > 0.0 && !std::isinf(u) && u >= MIN_LABEL_SPACING / MAX_LABEL_ADDITIONS;
+}
+
+// Few enough ticks to draw at once, numbered by labels that fit a 32-bit integer.
+static bool DrawableTicks(int length, double tick, int unitsPerLabel)
+{
+    double ticks = (length + 1.0) / tick;
+    return ticks <= MAX_TICKS && ticks / 2 * unitsPerLabel <= INT_MAX;
 }
 
 static void DrawLine(HDC dc, int x0, int y0, int x1, int y1)
@@ -110,6 +121,8 @@ static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height
         n++;
     }
     double tick = labelStep * 0.5;
+    if (!DrawableTicks(length, tick, n))
+        return;
     SIZE eight;
     GetTextExtentPointA(dc, "8", 1, &eight);
     for (int k = 1;; k++) {

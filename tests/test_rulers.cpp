@@ -388,15 +388,15 @@ TEST_F(RulerTest, LabelFontIsTheGuiFontElevenFifteenthsHighAtNormalWeight)
     EXPECT_EQ(fonts[0].text, gui.lfFaceName);
 }
 
-// Documents, windows and units picked so that the spacings come out as in the component's
-// worked examples. The spacing follows the fit: pixelsPerCm = widthPx / (inW x 2.54f), and the
-// fitted width widthPx is rounded, so u is mostly only nearly the round number (cm 20: 254 px
-// for 5 in, u = 20.0000003; pixel: 400 px for 8 in at 100 dpi, u = 0.5000000075 because the
-// double 2.54 exceeds 2.54f). Every k t + 0.5 of these cases lies at least 0.02 from an
-// integer, so the ticks fall where the round spacing puts them. Inches over a whole number of
-// inches come out exact (inch 50: 400 px for 8 in; inch 12: 300 px for 25 in): 300 px for 20 in
-// gives u = 15 exactly, and the running sum of exactly 30 ends the search at n = 2, while
-// 299 px for 20 in gives 14.95, whose sum of 29.9 adds another unit (n = 3).
+// Documents, windows and units picked so that the spacings come out round: 50 and 12 pixels per
+// inch, 20 per cm, and scan pixels at 100 dpi with 50 pixels per inch. The spacing follows the fit:
+// pixelsPerCm = widthPx / (inW x 2.54f), and the fitted width widthPx is rounded, so u is mostly
+// only nearly the round number (cm 20: 254 px for 5 in, u = 20.0000003; pixel: 400 px for 8 in at
+// 100 dpi, u = 0.5000000075 because the double 2.54 exceeds 2.54f). Every k t + 0.5 of these cases
+// lies at least 0.02 from an integer, so the ticks fall where the round spacing puts them. Inches
+// over a whole number of inches come out exact (inch 50: 400 px for 8 in; inch 12: 300 px for 25
+// in): 300 px for 20 in gives u = 15 exactly, and the running sum of exactly 30 ends the search at
+// n = 2, while 299 px for 20 in gives 14.95, whose sum of 29.9 adds another unit (n = 3).
 struct Example {
     const char *name;
     LONG docWidth, docHeight; // 1/9600 in
@@ -406,7 +406,7 @@ struct Example {
     double tick;
     int unitsPerLabel;
     int lengthX, lengthY;
-    int firstNumber, firstAt; // as the worked example lists them
+    int firstNumber, firstAt; // the first number and its tick
 };
 
 const Example EXAMPLES[] = {

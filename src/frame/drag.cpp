@@ -342,3 +342,15 @@ void AbandonDragIfCutOff()
     if ((flags & PF_DISABLED) == 0)
         SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
 }
+
+// The image window goes while a drag is held (Destroy, or the host closing its dialog, also
+// from inside a notification of the drag): the capture goes with the window, but the pointer
+// clip and the drag would outlive it.
+void ForgetDrag()
+{
+    if (gPreview.dragKind == DRAG_NONE)
+        return;
+    ClipCursor(NULL);
+    gPreview.buttonDown = 0;
+    gPreview.dragKind = DRAG_NONE;
+}

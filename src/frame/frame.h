@@ -17,6 +17,7 @@ void TrackDrag(HWND window, LPARAM position);
 void EndDrag(HWND window, LPARAM position);
 void SelectVisible(HWND window);
 void AbandonDragIfCutOff();
+void ForgetDrag();
 
 void AntsTick(HWND window);
 void DrawAnts(HDC dc, const RECT *r);

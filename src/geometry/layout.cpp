@@ -162,6 +162,10 @@ void ApplyZoom()
 {
     LayoutView();
     NotifyHost(PN_ZOOM_CHANGED, NULL);
+    // The host may destroy the component from inside the notification: rulers rendered now
+    // would be bitmaps that nothing deletes.
+    if (!gPreview.imageWnd)
+        return;
     RefreshRulers();
     InvalidateRect(gPreview.imageWnd, NULL, FALSE);
     UpdateWindow(gPreview.imageWnd);

@@ -47,15 +47,26 @@ static LONG FarEdgeToDoc(int pixel, int extentPx, LONG docExtent, double scale, 
     return edge > docExtent ? docExtent : edge;
 }
 
+// Every frame handed back to the host lies within the document: at the image's near edge the
+// pixel scroll position and the centimetre offset disagree by a fraction of a pixel, and a band
+// moved without the pointer clip can leave the image altogether.
+static LONG WithinDocument(LONG edge, LONG docExtent)
+{
+    if (edge > docExtent)
+        edge = docExtent;
+    return edge < 0 ? 0 : edge;
+}
+
 void WindowToDoc(const RECT *wnd, RECT *out)
 {
     double scale = ViewZoom() * gPreview.pixelsPerInch;
-    out->left = PixelToDoc(wnd->left, scale, gPreview.scrollOffsetXCm);
-    out->top = PixelToDoc(wnd->top, scale, gPreview.scrollOffsetYCm);
-    out->right = FarEdgeToDoc(wnd->right, ImageExtentWidth(), gPreview.setup.docWidth, scale,
-                              gPreview.scrollOffsetXCm);
-    out->bottom = FarEdgeToDoc(wnd->bottom, ImageExtentHeight(), gPreview.setup.docHeight, scale,
-                               gPreview.scrollOffsetYCm);
+    LONG w = gPreview.setup.docWidth, h = gPreview.setup.docHeight;
+    out->left = WithinDocument(PixelToDoc(wnd->left, scale, gPreview.scrollOffsetXCm), w);
+    out->top = WithinDocument(PixelToDoc(wnd->top, scale, gPreview.scrollOffsetYCm), h);
+    out->right = WithinDocument(
+        FarEdgeToDoc(wnd->right, ImageExtentWidth(), w, scale, gPreview.scrollOffsetXCm), w);
+    out->bottom = WithinDocument(
+        FarEdgeToDoc(wnd->bottom, ImageExtentHeight(), h, scale, gPreview.scrollOffsetYCm), h);
 }
 
 BOOL PointInImage(int x, int y)

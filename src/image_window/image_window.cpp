@@ -19,6 +19,7 @@ static LRESULT OnCreate(HWND window)
 
 static LRESULT OnDestroy(HWND window)
 {
+    ForgetDrag();
     KillTimer(window, ANTS_TIMER_ID);
     UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);
     return 0;
@@ -134,9 +135,11 @@ static LRESULT OnRightDown()
     return 0;
 }
 
+// A right release during a frame-edit press, the only press that captures the mouse, is no
+// zoom click: taking buttonDown from that press would leave it without its release.
 static LRESULT OnRightUp(WPARAM keys)
 {
-    if (MouseFree() && ZoomTool() && gPreview.buttonDown)
+    if (MouseFree() && ZoomTool() && gPreview.buttonDown && GetCapture() != gPreview.imageWnd)
         ZoomClick(keys, false);
     return 0;
 }

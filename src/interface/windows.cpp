@@ -97,6 +97,10 @@ void ShowChildWindows(int command)
 
 BOOL CreateComponent(const HostSetup *setup)
 {
+    // A Create that failed, or one that no Destroy followed, left its font and windows behind;
+    // they would stay for good, the windows in a dialog the component no longer serves.
+    if (gPreview.labelFont || gPreview.imageWnd || gPreview.rulerXWnd || gPreview.rulerYWnd)
+        DestroyComponent();
     gPreview.setup = *setup;
     CreateLabelFont();
     gPreview.imageWndRect = PlaceholderRect(gPreview.setup.imageId);
@@ -145,6 +149,11 @@ int DestroyComponent()
     DestroyOwnWindow(&gPreview.rulerXWnd, RULER_X_CLASS);
     DestroyOwnWindow(&gPreview.rulerYWnd, RULER_Y_CLASS);
     DestroyOwnWindow(&gPreview.imageWnd, IMAGE_WINDOW_CLASS);
+    // The windows' own attempts fail, since a class cannot go while its window exists; once
+    // they are gone, no class is left with a window procedure in a library the host may unload.
+    UnregisterClassA(RULER_X_CLASS, gPreview.moduleInstance);
+    UnregisterClassA(RULER_Y_CLASS, gPreview.moduleInstance);
+    UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);
     DeleteRulerBitmap(&gPreview.rulerXBitmap);
     return DeleteRulerBitmap(&gPreview.rulerYBitmap);
 }

@@ -16,8 +16,8 @@
 namespace
 {
 
-const unsigned DEFAULT_SEEDS[] = {1, 2, 3};
-const int DEFAULT_STEPS = 1500;
+const unsigned DEFAULT_SEEDS[] = {1, 2, 3, 4};
+const int DEFAULT_STEPS = 2000;
 // A hang detector, not a benchmark: an ordinary call takes a few milliseconds.
 const double CALL_LIMIT_MS = 2000.0;
 // A call still running after this long is taken for a hang: the run is stopped and named.
@@ -75,7 +75,13 @@ struct Soak {
     RECT echoFrame = {};
 };
 
+// What the runs did, to show that the soak reaches what it is meant to.
+struct Counts {
+    int creates, failedCreates, closedDialogs, reentries, presses, notifications;
+};
+
 Soak gSoak;
+Counts gCounts;
 volatile LONG gCallRunning = 0;
 volatile DWORD gCallStarted = 0;
 
@@ -428,6 +434,8 @@ void DoCreate()
         ok = T()->Create(&s);
     });
     gSoak.mustDestroy = !ok;
+    gCounts.creates++;
+    gCounts.failedCreates += ok ? 0 : 1;
     if (!ok && gSoak.layout != LAYOUT_MISSING)
         Fault("Create failed over a dialog that has all three placeholders");
     if (ok && gSoak.layout == LAYOUT_MISSING)
@@ -598,12 +606,14 @@ void RunHookPlan(int plan)
 void SoakHook(int code, const RECT *frame)
 {
     gSoak.hookDepth++;
+    gCounts.notifications++;
     CheckReportedFrame(code, frame);
     // The host calls back once per plan, and not from a notification its own call caused.
     if (gSoak.hookDepth == 1 && gSoak.hookPlan >= 0 &&
         (gSoak.hookCode == 0 || gSoak.hookCode == code)) {
         int plan = gSoak.hookPlan;
         gSoak.hookPlan = -1;
+        gCounts.reentries++;
         gSoak.details.push_back("  inside notification " + std::to_string(code) + ": plan " +
                                 std::to_string(plan));
         RunHookPlan(plan);
@@ -686,6 +696,7 @@ void Mouse(HWND image, UINT message, POINT p, WPARAM keys)
     snprintf(text, sizeof text, "message 0x%x at (%ld,%ld) keys 0x%x", message, p.x, p.y,
              (unsigned)keys);
     gSoak.details.push_back("  " + std::string(text));
+    gCounts.presses += message == WM_LBUTTONDOWN ? 1 : 0;
     Send(image, message, keys, At(p));
 }
 
@@ -873,6 +884,7 @@ void LifecycleStep()
         gSoak.action = "host destroys its dialog";
         CloseDialog(gSoak.dialog);
         gSoak.dialog = NULL;
+        gCounts.closedDialogs++;
         return;
     }
     if (!gSoak.dialog || r.Chance(30))
@@ -1057,28 +1069,6 @@ int StepsToRun()
 
 } // namespace
 
-TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
-{
-    ASSERT_NE(gKelvo.table, nullptr);
-    SetUnhandledExceptionFilter(ReportCrash);
-    HANDLE watchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
-    bool trace = getenv("KELVO_SOAK_TRACE") != NULL;
-    int steps = StepsToRun();
-    std::vector<unsigned> seeds = SeedsToRun();
-    int failed = 0;
-    for (unsigned seed : seeds) {
-        std::string fault = RunSeed(seed, steps, trace);
-        if (!fault.empty()) {
-            ADD_FAILURE() << fault;
-            if (++failed >= 5)
-                break;
-        }
-    }
-    printf("soak: %u seeds of %d steps, %d failed\n", (unsigned)seeds.size(), steps, failed);
-    TerminateThread(watchdog, 0);
-    CloseHandle(watchdog);
-}
-
 // Faults the soak found, each in its smallest form.
 
 // At zoom 2 the letter document is 464 x 600 pixels in a 383 pixel wide client; scrolled to
@@ -1134,4 +1124,29 @@ TEST_F(PreviewTest, RightReleaseDuringAFrameDragLeavesThePressToTheLeftRelease)
     EXPECT_FALSE(clips.back().hasRect);
     ASSERT_EQ(NotificationsWith(PN_FRAME_SET).size(), 1u);
     EXPECT_GT(NotificationsWith(PN_FRAME_SET)[0].frame.right, 48000);
+}
+
+TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
+{
+    ASSERT_NE(gKelvo.table, nullptr);
+    SetUnhandledExceptionFilter(ReportCrash);
+    HANDLE watchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
+    bool trace = getenv("KELVO_SOAK_TRACE") != NULL;
+    int steps = StepsToRun();
+    std::vector<unsigned> seeds = SeedsToRun();
+    int failed = 0;
+    for (unsigned seed : seeds) {
+        std::string fault = RunSeed(seed, steps, trace);
+        if (!fault.empty()) {
+            ADD_FAILURE() << fault;
+            if (++failed >= 5)
+                break;
+        }
+    }
+    printf("soak: %u seeds of %d steps, %d failed; %d Creates (%d failed), %d dialogs closed "
+           "before Destroy, %d left presses, %d notifications, %d calls back from inside them\n",
+           (unsigned)seeds.size(), steps, failed, gCounts.creates, gCounts.failedCreates,
+           gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries);
+    TerminateThread(watchdog, 0);
+    CloseHandle(watchdog);
 }

@@ -1126,6 +1126,19 @@ TEST_F(PreviewTest, RightReleaseDuringAFrameDragLeavesThePressToTheLeftRelease)
     EXPECT_GT(NotificationsWith(PN_FRAME_SET)[0].frame.right, 48000);
 }
 
+// 11 x 4 inches at zoom 65535: the vertical ruler is 9.5 million pixels long, 1.4 GB at 32 bits,
+// which a 64-bit process is given; filling it kept the host's thread for seconds (the 64-bit
+// soak's seed 1011). It is left empty, as a ruler whose bitmap cannot be created.
+TEST_F(PreviewTest, RulerBitmapOfGigabytesIsNotKept)
+{
+    setup.docWidth = 105600;
+    setup.docHeight = 38400;
+    setup.maxZoom = 65535;
+    setup.zoom = 65535;
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(LiveGdiObjects(), 1); // the label font only
+}
+
 TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
 {
     ASSERT_NE(gKelvo.table, nullptr);

@@ -19,6 +19,10 @@ const double MAX_LABEL_ADDITIONS = 1048576.0;
 // second or more. Ticks stand at least 15 pixels apart, so only a ruler longer than 245760
 // pixels, hundreds of times the fitted size, can have more; it is left without marks.
 const double MAX_TICKS = 16384.0;
+// A ruler bitmap of more pixels, 512 MB at 32 bits and about as much as a 32-bit process is
+// given, is not kept: a 64-bit process is given up to 2 GB, and filling it keeps the host's
+// thread for seconds.
+const long long MAX_RULER_PIXELS = 1LL << 27;
 
 void CreateLabelFont()
 {
@@ -158,6 +162,11 @@ void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled)
     int bitmapW = horizontal && length > w ? length : w;
     int bitmapH = !horizontal && length > h ? length : h;
     HBITMAP bitmap = CreateCompatibleBitmap(screen, bitmapW, bitmapH);
+    // Too big a ruler is left empty, as one whose bitmap cannot be created.
+    if (bitmap && (long long)bitmapW * bitmapH > MAX_RULER_PIXELS) {
+        DeleteObject(bitmap);
+        bitmap = NULL;
+    }
 
     // Without a bitmap nothing can be drawn; the ruler is left empty.
     if (bitmap) {

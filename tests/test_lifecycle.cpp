@@ -74,9 +74,7 @@ class LifecycleTest : public PreviewTest
 
     void NewDialog()
     {
-        CloseDialog(dialog);
-        dialog = setup.dialog = DialogWithout(0);
-        PumpMessages();
+        UseDialog(600, 500, IMAGE_PLACEHOLDER, RULER_X_PLACEHOLDER, RULER_Y_PLACEHOLDER);
     }
 
   public:

@@ -202,11 +202,11 @@ static BOOL WINAPI HookDeleteDC(HDC dc)
     gLiveObjects.erase(dc);
     return RealDeleteDC(dc);
 }
-ORIGINAL(int, StretchDIBits)(HDC, int, int, int, int, int, int, int, int, const void *,
-                             const BITMAPINFO *, UINT, DWORD);
-static int WINAPI HookStretchDIBits(HDC dc, int xd, int yd, int wd, int hd, int xs, int ys,
-                                    int ws, int hs, const void *bits, const BITMAPINFO *info,
-                                    UINT usage, DWORD rop)
+ORIGINAL(int, StretchDIBits)
+(HDC, int, int, int, int, int, int, int, int, const void *, const BITMAPINFO *, UINT, DWORD);
+static int WINAPI HookStretchDIBits(HDC dc, int xd, int yd, int wd, int hd, int xs, int ys, int ws,
+                                    int hs, const void *bits, const BITMAPINFO *info, UINT usage,
+                                    DWORD rop)
 {
     RECT source = {xs, ys, xs + ws, ys + hs};
     Record("StretchDIBits", NULL, wd, hd, &source, xd, yd);
@@ -240,22 +240,39 @@ struct Hook {
     void **slot; // where the hook was written, for removal
 };
 
-#define HOOK(dll, name) {dll, #name, (void *)Hook##name, (void **)&Real##name, NULL}
+#define HOOK(dll, name)                                                                            \
+    {                                                                                              \
+        dll, #name, (void *)Hook##name, (void **)&Real##name, NULL                                 \
+    }
 static Hook gHooks[] = {
-    HOOK("user32.dll", SetTimer),       HOOK("user32.dll", KillTimer),
-    HOOK("user32.dll", ClipCursor),     HOOK("user32.dll", SetCursorPos),
-    HOOK("user32.dll", SetCursor),      HOOK("user32.dll", GetCursorPos),
-    HOOK("user32.dll", SetCapture),     HOOK("user32.dll", ReleaseCapture),
-    HOOK("user32.dll", GetDC),          HOOK("user32.dll", ReleaseDC),
-    HOOK("user32.dll", SendMessageA),   HOOK("user32.dll", PostMessageA),
-    HOOK("user32.dll", InvalidateRect), HOOK("user32.dll", UpdateWindow),
-    HOOK("user32.dll", ShowScrollBar),  HOOK("user32.dll", EnableWindow),
-    HOOK("user32.dll", ShowWindow),     HOOK("gdi32.dll", CreateCompatibleDC),
-    HOOK("gdi32.dll", CreateCompatibleBitmap), HOOK("gdi32.dll", CreateSolidBrush),
-    HOOK("gdi32.dll", CreatePen),       HOOK("gdi32.dll", CreateFontIndirectA),
-    HOOK("gdi32.dll", DeleteObject),    HOOK("gdi32.dll", DeleteDC),
-    HOOK("gdi32.dll", StretchDIBits),   HOOK("gdi32.dll", BitBlt),
-    HOOK("gdi32.dll", SetPixel),        HOOK("gdi32.dll", TextOutA),
+    HOOK("user32.dll", SetTimer),
+    HOOK("user32.dll", KillTimer),
+    HOOK("user32.dll", ClipCursor),
+    HOOK("user32.dll", SetCursorPos),
+    HOOK("user32.dll", SetCursor),
+    HOOK("user32.dll", GetCursorPos),
+    HOOK("user32.dll", SetCapture),
+    HOOK("user32.dll", ReleaseCapture),
+    HOOK("user32.dll", GetDC),
+    HOOK("user32.dll", ReleaseDC),
+    HOOK("user32.dll", SendMessageA),
+    HOOK("user32.dll", PostMessageA),
+    HOOK("user32.dll", InvalidateRect),
+    HOOK("user32.dll", UpdateWindow),
+    HOOK("user32.dll", ShowScrollBar),
+    HOOK("user32.dll", EnableWindow),
+    HOOK("user32.dll", ShowWindow),
+    HOOK("gdi32.dll", CreateCompatibleDC),
+    HOOK("gdi32.dll", CreateCompatibleBitmap),
+    HOOK("gdi32.dll", CreateSolidBrush),
+    HOOK("gdi32.dll", CreatePen),
+    HOOK("gdi32.dll", CreateFontIndirectA),
+    HOOK("gdi32.dll", DeleteObject),
+    HOOK("gdi32.dll", DeleteDC),
+    HOOK("gdi32.dll", StretchDIBits),
+    HOOK("gdi32.dll", BitBlt),
+    HOOK("gdi32.dll", SetPixel),
+    HOOK("gdi32.dll", TextOutA),
 };
 
 static void **FindImportSlot(HMODULE module, const char *dll, const char *name)

@@ -52,7 +52,7 @@ ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);
 // ---- the recording image service
 enum ServiceMode { SERVICE_EXTRACT, SERVICE_RETURN_NULL, SERVICE_RETURN_SOURCE };
 struct ServiceCall {
-    bool extract; // ExtractRegion, else ReleaseImage
+    bool extract;       // ExtractRegion, else ReleaseImage
     ImageHandle *image; // the source, or the image given back
     RECT region;
     DWORD trailing[3];

@@ -19,7 +19,8 @@ extern void *const TEST_CONTEXT;
 // 8.5 x 11 inches, frame-edit mode, zoom 1 of at most 8, recording service and callback.
 HostSetup DefaultSetup(HWND dialog);
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public ::testing::Test
+{
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -29,7 +30,8 @@ class PreviewTest : public ::testing::Test {
     BOOL Create();
     int Destroy();
     // Replaces the default dialog by one with these placeholders.
-    void UseDialog(int width, int height, const RECT &image, const RECT &rulerX, const RECT &rulerY);
+    void UseDialog(int width, int height, const RECT &image, const RECT &rulerX,
+                   const RECT &rulerY);
 
     HWND ImageWnd() const;
     HWND RulerXWnd() const;

@@ -6,7 +6,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     gKelvo = LoadKelvo();
     if (!gKelvo.table) {
-        fprintf(stderr, "kelvo_preview.dll could not be loaded from %s\n", ModuleDirectory().c_str());
+        fprintf(stderr, "kelvo_preview.dll could not be loaded from %s\n",
+                ModuleDirectory().c_str());
         return 2;
     }
     InstallApiRecorder(gKelvo.module);

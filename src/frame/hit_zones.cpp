@@ -54,8 +54,7 @@ FrameZone HitTestFrame(int x, int y)
         return Zone(DRAG_CORNER, leftSquare && topSquare ? HANDLE_TOP_LEFT : HANDLE_BOTTOM_RIGHT,
                     IDC_SIZENWSE);
     if ((leftSquare && bottomSquare) || (rightSquare && topSquare))
-        return Zone(DRAG_CORNER,
-                    leftSquare && bottomSquare ? HANDLE_BOTTOM_LEFT : HANDLE_TOP_RIGHT,
+        return Zone(DRAG_CORNER, leftSquare && bottomSquare ? HANDLE_BOTTOM_LEFT : HANDLE_TOP_RIGHT,
                     IDC_SIZENESW);
     if (l <= x && x < r && t <= y && y < b)
         return HostZone(DRAG_MOVE, gPreview.setup.moveCursor, IDC_SIZEALL);

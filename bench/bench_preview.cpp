@@ -74,12 +74,7 @@ static void SetImageSize(DibImage *dib, int width, int height)
 {
     dib->width = width;
     dib->height = height;
-    dib->header.biSize = sizeof(BITMAPINFOHEADER);
-    dib->header.biWidth = width;
-    dib->header.biHeight = -height; // rows top-down
-    dib->header.biPlanes = 1;
-    dib->header.biBitCount = 24;
-    dib->header.biCompression = BI_RGB;
+    dib->header = TopDownDibHeader(width, height, 24);
     dib->header.biSizeImage = RowBytes24(width) * height;
 }
 
@@ -720,12 +715,7 @@ static void MeasureAnts(const Reps &reps, int zoom, int l, int t, int r, int b)
     gAnts = FrameOnScreen();
     int w = gAnts.right - gAnts.left, h = gAnts.bottom - gAnts.top;
     BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = TopDownDibHeader(w, h, 32);
     void *bits = NULL;
     HBITMAP section = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     gAntsBits = (DWORD *)bits;

@@ -242,12 +242,7 @@ ImageHandle *MakePreview(PageKind page, LONG docWidth, LONG docHeight, int width
     if (height < 1)
         height = 1;
     BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = TopDownDibHeader(width, height, 24);
     void *bits = NULL;
     HDC screen = GetDC(NULL);
     HDC dc = CreateCompatibleDC(screen);

@@ -11,12 +11,7 @@ bool CaptureClient(HWND window, Picture *out)
     GetClientRect(window, &client);
     int w = client.right, h = client.bottom;
     BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = TopDownDibHeader(w, h, 24);
     void *bits = NULL;
     HDC source = GetDC(window);
     HDC dc = CreateCompatibleDC(source);

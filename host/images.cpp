@@ -7,18 +7,25 @@
 
 static int RowBytes(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
 
+BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount)
+{
+    BITMAPINFOHEADER h = {};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = -height;
+    h.biPlanes = 1;
+    h.biBitCount = (WORD)bitCount;
+    h.biCompression = BI_RGB;
+    return h;
+}
+
 static ImageHandle *AllocateImage(int width, int height, int bitCount)
 {
     int rows = RowBytes(width, bitCount) * (height > 0 ? height : 0);
     DibImage *dib = (DibImage *)calloc(1, offsetof(DibImage, bits) + rows + 4);
     dib->width = width;
     dib->height = height;
-    dib->header.biSize = sizeof(BITMAPINFOHEADER);
-    dib->header.biWidth = width;
-    dib->header.biHeight = -height; // top-down rows
-    dib->header.biPlanes = 1;
-    dib->header.biBitCount = (WORD)bitCount;
-    dib->header.biCompression = BI_RGB;
+    dib->header = TopDownDibHeader(width, height, bitCount);
     dib->header.biSizeImage = rows;
     ImageHandle *handle = (ImageHandle *)calloc(1, sizeof(ImageHandle));
     handle->dib = dib;

@@ -45,6 +45,8 @@ ImageHandle *MakeSolidImage24(int width, int height, COLORREF color);
 ImageHandle *MakeImage8(int width, int height, const COLORREF *palette, int paletteSize,
                         BYTE (*indexAt)(int x, int y, void *context), void *context);
 void FreeImage(ImageHandle *image);
+// The header of a top-down, uncompressed device-independent bitmap.
+BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount);
 COLORREF ImagePixel(const ImageHandle *image, int x, int y);
 // A new image of the same depth holding region of source.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);

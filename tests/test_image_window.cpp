@@ -754,6 +754,30 @@ TEST_F(ImageWindowTest, ZoomClicks)
     }
 }
 
+// Disabling the window sends it WM_CANCELMODE, which would otherwise count as the armed click's
+// release; disabling must not zoom.
+TEST_F(ImageWindowTest, DisablingWhileAZoomClickIsArmedDoesNotZoom)
+{
+    setup.flags = PF_ZOOM_TOOL;
+    ASSERT_TRUE(Create());
+    for (int how = 0; how < 2; how++) {
+        SCOPED_TRACE(how == 0 ? "Enable(FALSE)" : "SetFlags(PF_DISABLED)");
+        Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+        Notifications().clear();
+        if (how == 0)
+            T()->Enable(FALSE);
+        else
+            T()->SetFlags(PF_ZOOM_TOOL | PF_DISABLED);
+        PumpMessages();
+        EXPECT_TRUE(NotificationsWith(PN_ZOOM_CHANGED).empty());
+        T()->Enable(TRUE);
+        T()->SetFlags(PF_ZOOM_TOOL);
+        // The click was dropped: a release alone zooms nothing.
+        Mouse(WM_LBUTTONUP, 50, 50, 0);
+        EXPECT_TRUE(NotificationsWith(PN_ZOOM_CHANGED).empty());
+    }
+}
+
 TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPaints)
 {
     setup.zoom = 2;

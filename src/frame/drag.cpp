@@ -325,6 +325,10 @@ static bool FrameEditPressHeld()
 void AbandonDragIfCutOff()
 {
     DWORD flags = gPreview.setup.flags;
+    // Disabling a window sends it WM_CANCELMODE, which an armed zoom click would take for its
+    // release: disabling the component would zoom it.
+    if ((flags & PF_DISABLED) && !FrameEditPressHeld())
+        gPreview.buttonDown = 0;
     bool pressGoesOn =
         (flags & PF_FRAME_EDIT) && (flags & (PF_MOUSE_IGNORE_MASK | PF_DISABLED)) == 0;
     if (pressGoesOn || !FrameEditPressHeld())

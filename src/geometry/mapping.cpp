@@ -41,10 +41,10 @@ static int PixelToDoc(int pixel, double scale, float offsetCm)
     return RoundToInt(pixel * UNITS_PER_INCH / scale + offsetCm * UNITS_PER_INCH / CM_PER_INCH_F);
 }
 
+// The right (bottom) edge snaps to the document's edge when it lies exactly at the extent.
 static LONG FarEdgeToDoc(int pixel, int extentPx, LONG docExtent, double scale, float offsetCm)
 {
-    LONG edge = pixel == extentPx ? docExtent : PixelToDoc(pixel, scale, offsetCm);
-    return edge > docExtent ? docExtent : edge;
+    return pixel == extentPx ? docExtent : PixelToDoc(pixel, scale, offsetCm);
 }
 
 // Every frame handed back to the host lies within the document: at the image's near edge the

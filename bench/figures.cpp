@@ -211,7 +211,8 @@ void MeasureZoom4(const Reps &reps)
     GetScrollRange(gImageWnd, SB_HORZ, &minimum, &gBarMaxH);
     GetScrollRange(gImageWnd, SB_VERT, &minimum, &gBarMaxV);
     gBarPosition = gBarMaxV / 2;
-    SendMessageA(gImageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarMaxH / 2), 0);
+    int positionH = gBarMaxH / 2;
+    SendMessageA(gImageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, positionH), 0);
     SendMessageA(gImageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarPosition), 0);
     Drain();
     // The same pixels as the paint takes: (E - C) x pos / max of the magnified image.
@@ -219,7 +220,7 @@ void MeasureZoom4(const Reps &reps)
     GetClientRect(gImageWnd, &client);
     SIZE size;
     gTable->GetImageSize(&size);
-    int sx = (int)((double)(size.cx - client.right) * (gBarMaxH / 2) / gBarMaxH + 0.5);
+    int sx = (int)((double)(size.cx - client.right) * positionH / gBarMaxH + 0.5);
     int sy = (int)((double)(size.cy - client.bottom) * gBarPosition / gBarMaxV + 0.5);
     ImageHandle *pixels = VisiblePixels(sx, sy);
     gFloorImage = pixels;

@@ -23,7 +23,8 @@ static int gBitsPerPixel;
 // A bitmap compatible with the screen: rows of whole 16-bit words at the screen's depth.
 static double BitmapKiB(SIZE s)
 {
-    return (double)((s.cx * gBitsPerPixel + 15) / 16) * 2 * s.cy / 1024.0;
+    int words = (s.cx * gBitsPerPixel + 15) / 16;
+    return (double)words * 2 * s.cy / 1024.0;
 }
 
 struct ProcessRun {

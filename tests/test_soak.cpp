@@ -785,8 +785,9 @@ void WindowStep(HWND image)
         ClearFakeCursorPos();
     } else if (pick < 96) {
         gSoak.action = "paint";
+        BOOL erase = r.Chance(50);
         Timed("a repaint", [&] {
-            InvalidateRect(image, NULL, r.Chance(50));
+            InvalidateRect(image, NULL, erase);
             UpdateWindow(image);
         });
     } else {

@@ -15,6 +15,9 @@ command -v xvfb-run >/dev/null || need+=(xvfb)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+# The source checks (scripts/check.sh).
+command -v clang-format >/dev/null || need+=(clang-format)
+command -v clang-tidy >/dev/null || need+=(clang-tidy)
 
 if [ ${#need[@]} -eq 0 ]; then
     exit 0

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs all tests under Wine on an Xvfb display.
 # Both builds, the 32-bit and the 64-bit DLL, each with its own tests; KELVO_ARCHS picks fewer
 # (for example KELVO_ARCHS=i686), KELVO_BUILD_ROOT another build folder, and the arguments go to
-# ctest (for example -R frame).
+# ctest (for example -R frame). Without arguments the source checks of scripts/check.sh (format
+# and tidy) run too, after the tests.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
@@ -19,4 +20,8 @@ for arch in ${KELVO_ARCHS}; do
     echo "== tests, ${arch}"
     ctest --test-dir "${KELVO_BUILD_ROOT}/${arch}" --output-on-failure --timeout 600 "$@" || status=1
 done
+if [ $# -eq 0 ]; then
+    echo "== source checks"
+    "${root}/scripts/check.sh" || status=1
+fi
 exit $status

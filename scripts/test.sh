@@ -2,25 +2,43 @@
 # Installs what is missing, builds everything and runs all tests under Wine on an Xvfb display.
 # Both builds, the 32-bit and the 64-bit DLL, each with its own tests; KELVO_ARCHS picks fewer
 # (for example KELVO_ARCHS=i686), KELVO_BUILD_ROOT another build folder, and the arguments go to
-# ctest (for example -R frame). Without arguments the source checks of scripts/check.sh (format
-# and tidy) run too, after the tests.
+# ctest (for example -R frame). --gtest-filter PATTERN runs only the GoogleTest cases it matches
+# (for example 'Frame*'), in the test programs only. Without arguments the source checks of
+# scripts/check.sh (format and tidy) run too, after the tests.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
 export KELVO_ARCHS="${KELVO_ARCHS:-i686 x86_64}"
+args=("$@")
+ctest_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --gtest-filter=*) export GTEST_FILTER="${1#*=}" ;;
+    --gtest-filter)
+        [ $# -ge 2 ] || { echo "test.sh: --gtest-filter needs a pattern" >&2; exit 2; }
+        export GTEST_FILTER="$2"
+        shift ;;
+    *) ctest_args+=("$1") ;;
+    esac
+    shift
+done
+# GoogleTest reads its filter from the environment, through Wine; the other entries have none.
+# Verbose, so that the output shows which cases ran.
+[ -z "${GTEST_FILTER:-}" ] || ctest_args=(-R '^test_' -V "${ctest_args[@]}")
 if [ -z "${KELVO_IN_XVFB:-}" ]; then
     "${root}/scripts/setup.sh"
     # shellcheck disable=SC2086
     "${root}/scripts/build.sh" ${KELVO_ARCHS}
-    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}"
 fi
 source "${root}/scripts/wine_env.sh"
 status=0
 for arch in ${KELVO_ARCHS}; do
     echo "== tests, ${arch}"
-    ctest --test-dir "${KELVO_BUILD_ROOT}/${arch}" --output-on-failure --timeout 600 "$@" || status=1
+    ctest --test-dir "${KELVO_BUILD_ROOT}/${arch}" --output-on-failure --timeout 600 \
+        "${ctest_args[@]}" || status=1
 done
-if [ $# -eq 0 ]; then
+if [ ${#ctest_args[@]} -eq 0 ]; then
     echo "== source checks"
     "${root}/scripts/check.sh" || status=1
 fi

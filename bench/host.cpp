@@ -1,6 +1,8 @@
 // The benchmark's host: a dialog with the three placeholders around the component, the
 // images and image service it hands the component, its notification callback, and what
 // the user does in the dialog, one step a call.
+#include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 

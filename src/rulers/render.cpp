@@ -5,16 +5,17 @@
 
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/dpi.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
 const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
 const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
 const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
-// Numbered ticks stand at least this many pixels apart.
+// Numbered ticks stand at least this many pixels apart at 96 dpi.
 const int MIN_LABEL_SPACING = 30;
 // Numbers end this far left of their tick, vertical digits stand this far from the edge, and
-// short ticks keep this far from the numbers' band.
+// short ticks keep this far from the numbers' band, at 96 dpi.
 const int LABEL_OFFSET = 2;
 const int SHORT_TICK_ROW_GAP = 2;
 const int SHORT_TICK_COLUMN_GAP = 7;
@@ -36,6 +37,13 @@ void CreateLabelFont()
     HGDIOBJ stock = GetStockObject(GetVersionExA(&version) ? DEFAULT_GUI_FONT : SYSTEM_FONT);
     LOGFONTA lf;
     GetObjectA(stock, sizeof lf, &lf);
+    // The stock font is made for the system's resolution; the numbers follow the dialog's.
+    gPreview.dpi = DialogDpi();
+    HDC screen = GetDC(NULL);
+    int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    if (systemDpi > 0 && (UINT)systemDpi != gPreview.dpi)
+        lf.lfHeight = MulDiv(lf.lfHeight, (int)gPreview.dpi, systemDpi);
     lf.lfHeight = lf.lfHeight * 11 / 15;
     lf.lfWidth = 0;
     lf.lfWeight = FW_NORMAL;
@@ -57,7 +65,7 @@ static double UnitSpacing()
 
 static bool UsableSpacing(double u)
 {
-    return u > 0.0 && !std::isinf(u) && u >= MIN_LABEL_SPACING / MAX_LABEL_ADDITIONS;
+    return u > 0.0 && !std::isinf(u) && u >= ScaleByDpi(MIN_LABEL_SPACING) / MAX_LABEL_ADDITIONS;
 }
 
 // Few enough ticks to draw at once, numbered by labels that fit a 32-bit integer.
@@ -77,14 +85,14 @@ static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bo
                                bool labelled, int number)
 {
     int x = p == length ? length - 1 : p;
-    DrawLine(dc, x, height, x, longTick ? 0 : h8 + SHORT_TICK_ROW_GAP);
+    DrawLine(dc, x, height, x, longTick ? 0 : h8 + ScaleByDpi(SHORT_TICK_ROW_GAP));
     if (!labelled)
         return;
     char text[16];
     int count = wsprintfA(text, "%d", number);
     SIZE size;
     GetTextExtentPointA(dc, text, count, &size);
-    TextOutA(dc, p - size.cx - LABEL_OFFSET, 0, text, count);
+    TextOutA(dc, p - size.cx - ScaleByDpi(LABEL_OFFSET), 0, text, count);
 }
 
 // The digits of number, written downward one per line, the last ending on row p - 1.
@@ -92,7 +100,7 @@ static void DrawVerticalNumber(HDC dc, int p, int number)
 {
     char text[16];
     int places = wsprintfA(text, "%d", number);
-    int x = LABEL_OFFSET;
+    int x = ScaleByDpi(LABEL_OFFSET);
     int total = 0;
     for (int pass = 0; pass < 2; pass++) {
         int remaining = number;
@@ -117,7 +125,7 @@ static void DrawVerticalTick(HDC dc, int p, int width, int w8, bool longTick, bo
                              int number)
 {
     int y = p - 1;
-    DrawLine(dc, width, y, longTick ? 0 : w8 + SHORT_TICK_COLUMN_GAP, y);
+    DrawLine(dc, width, y, longTick ? 0 : w8 + ScaleByDpi(SHORT_TICK_COLUMN_GAP), y);
     if (labelled)
         DrawVerticalNumber(dc, p, number);
 }
@@ -176,7 +184,7 @@ static int LabelEvery(HDC dc, bool horizontal, int length, double tick, int unit
 // unless the numbers need a longer step to stand apart.
 static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height, double u)
 {
-    double minLabelStep = MIN_LABEL_SPACING;
+    double minLabelStep = ScaleByDpi(MIN_LABEL_SPACING);
     int n = 1;
     double labelStep = u;
     while (labelStep < minLabelStep) {

@@ -2,6 +2,7 @@
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/dpi.h"
 #include "interface/host_calls.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
@@ -105,6 +106,7 @@ static LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         UnregisterClassA(horizontal ? RULER_X_CLASS : RULER_Y_CLASS, gPreview.moduleInstance);
         return 0;
     case WM_USER: RenderAndRepaint(window, horizontal, IsWindowEnabled(window)); return 0;
+    case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

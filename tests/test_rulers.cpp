@@ -737,6 +737,33 @@ TEST_F(RulerTest, ZoomClickRendersBothRulersBeforeTheImageRepaints)
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(2, false), EnabledColours());
 }
 
+// A zoom click sent to the image window of a disabled component keeps the rulers' disabled look.
+TEST_F(RulerTest, ZoomClickWhileDisabledKeepsTheDisabledLook)
+{
+    setup.flags = PF_ZOOM_TOOL | PF_DISABLED;
+    ASSERT_TRUE(Create());
+    ClearApiCalls();
+    Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 50, 50, 0);
+    ASSERT_EQ(Renders().size(), 2u);
+    EXPECT_EQ(LastRender(true).pens, std::vector<COLORREF>{WHITE});
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(2, true), DisabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(2, false), DisabledColours());
+}
+
+// A resolution message without a change of the dialog's resolution remakes nothing.
+TEST_F(RulerTest, UnchangedResolutionRendersNothing)
+{
+    ASSERT_TRUE(Create());
+    int live = LiveGdiObjects();
+    ClearApiCalls();
+    for (HWND window : {RulerXWnd(), RulerYWnd(), ImageWnd()})
+        SendMessageA(window, 0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
+    EXPECT_TRUE(Renders().empty());
+    EXPECT_TRUE(ApiCallsNamed("CreateFontIndirectA").empty());
+    EXPECT_EQ(LiveGdiObjects(), live);
+}
+
 TEST_F(RulerTest, SetDocumentRendersTheNewLength)
 {
     ASSERT_TRUE(Create());

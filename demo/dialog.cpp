@@ -2,16 +2,26 @@
 // has (tool, ruler unit, document, hide, freeze, enable, whole document) and a status line; and
 // the host's side of the contract: images at the size the component asks for, notifications.
 #include <cmath>
+#include <windowsx.h>
 
 #include "demo.h"
+
+#ifndef WM_MOUSEHWHEEL
+#define WM_MOUSEHWHEEL 0x020E
+#endif
 
 Demo gDemo;
 
 const DWORD DPI_CHOICES[] = {75, 100, 150, 200, 300, 600, 1200};
 const int DPI_CHOICE_COUNT = sizeof DPI_CHOICES / sizeof DPI_CHOICES[0];
 
+// The layout is given at 96 dpi; Scaled() takes every size to the dialog's resolution.
 static const int CLIENT_WIDTH = 800;
 static const int CLIENT_HEIGHT = 540;
+static int gLayoutDpi = 96;
+static HFONT gDialogFont;
+// Wheel turns not yet worth a notch, down and across.
+static int gWheelRest[2];
 const COLORREF DEMO_BACK_COLOR = RGB(104, 108, 116);
 static const char DIALOG_CLASS[] = "KelvoDemoDialog";
 static const char DIALOG_TITLE[] = "Kelvo Preview demo";
@@ -198,6 +208,78 @@ void UpdateStatus()
     SetWindowTextA(GetDlgItem(gDemo.dialog, ID_STATUS_VIEW), ViewLine().c_str());
 }
 
+// ---- the resolution
+
+static int Scaled(int size) { return MulDiv(size, gLayoutDpi, 96); }
+
+static int ScreenDpi()
+{
+    HDC screen = GetDC(NULL);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// The per-monitor resolution where the system has it, the screen's otherwise.
+static int WindowDpi(HWND window)
+{
+    typedef UINT(WINAPI * DpiForWindowProc)(HWND);
+    HMODULE user = GetModuleHandleA("user32.dll");
+    DpiForWindowProc forWindow =
+        user ? (DpiForWindowProc)(void *)GetProcAddress(user, "GetDpiForWindow") : NULL;
+    UINT dpi = forWindow ? forWindow(window) : 0;
+    return dpi ? (int)dpi : ScreenDpi();
+}
+
+// The GUI font at the layout's resolution: the stock font is made for the screen's.
+static void MakeDialogFont()
+{
+    LOGFONTA lf;
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfHeight = MulDiv(lf.lfHeight, gLayoutDpi, ScreenDpi());
+    gDialogFont = CreateFontIndirectA(&lf);
+}
+
+// ---- the wheel
+
+// A notch moves the preview a tenth of its visible part along the bar, within the range.
+static void ScrollPreviewBy(int bar, int notches)
+{
+    LONG style = GetWindowLongA(gDemo.imageWnd, GWL_STYLE);
+    if (!(style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)))
+        return;
+    int low = 0, max = 0;
+    GetScrollRange(gDemo.imageWnd, bar, &low, &max);
+    RECT client;
+    GetClientRect(gDemo.imageWnd, &client);
+    int visible = bar == SB_HORZ ? client.right : client.bottom;
+    int step = visible / 10 > 1 ? visible / 10 : 1;
+    int pos = GetScrollPos(gDemo.imageWnd, bar) + notches * step;
+    pos = pos < 0 ? 0 : pos > max ? max : pos;
+    SendMessageA(gDemo.imageWnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL,
+                 MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+}
+
+// The image window leaves the wheel to the default procedure, which hands it to the dialog.
+// Over the preview it scrolls: down and up, across with Shift or a tilted wheel.
+static void OnWheel(WPARAM wParam, LPARAM lParam, bool tilt)
+{
+    POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT preview;
+    GetWindowRect(gDemo.imageWnd, &preview);
+    if (!PtInRect(&preview, p))
+        return;
+    bool across = tilt || (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT);
+    int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    // A wheel turned away from the user moves up (or left); a tilt to the right, right.
+    int &rest = gWheelRest[across];
+    rest += tilt ? delta : -delta;
+    int notches = rest / WHEEL_DELTA;
+    rest -= notches * WHEEL_DELTA;
+    if (notches != 0)
+        ScrollPreviewBy(across ? SB_HORZ : SB_VERT, notches);
+}
+
 // ---- the controls' actions
 
 static bool IsChecked(int id) { return IsDlgButtonChecked(gDemo.dialog, id) == BST_CHECKED; }
@@ -306,6 +388,8 @@ static LRESULT CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam,
 {
     switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_MOUSEWHEEL: OnWheel(wParam, lParam, false); return 0;
+    case WM_MOUSEHWHEEL: OnWheel(wParam, lParam, true); return 0;
     case WM_CLOSE: CloseDemoDialog(); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
@@ -314,12 +398,14 @@ static LRESULT CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam,
 
 // ---- building the dialog
 
+// Every control's rectangle is given at 96 dpi and scaled here, the one place that does.
 static HWND AddControl(const char *className, const char *text, DWORD style, int x, int y, int w,
                        int h, int id)
 {
-    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h,
-                                   gDemo.dialog, (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
-    SendMessageA(control, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, Scaled(x),
+                                   Scaled(y), Scaled(w), Scaled(h), gDemo.dialog,
+                                   (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
+    SendMessageA(control, WM_SETFONT, (WPARAM)gDialogFont, FALSE);
     return control;
 }
 
@@ -335,7 +421,8 @@ static void AddControls()
     AddControl("BUTTON", "Tool", BS_GROUPBOX, x, 4, w, 62, -1);
     AddControl("BUTTON", "Edit the frame", radio | WS_GROUP | WS_TABSTOP, x + 12, 22, w - 24, 18,
                ID_MODE_FRAME);
-    AddControl("BUTTON", "Zoom: left click in, right click out", radio, x + 12, 42, w - 24, 18,
+    // The longest label of the column: it takes the group's right margin too.
+    AddControl("BUTTON", "Zoom: left click in, right click out", radio, x + 12, 42, w - 16, 18,
                ID_MODE_ZOOM);
     AddControl("BUTTON", "Ruler unit", BS_GROUPBOX, x, 70, w, 104, -1);
     AddControl("BUTTON", "Inches", radio | WS_GROUP | WS_TABSTOP, x + 12, 88, w - 24, 18,
@@ -401,17 +488,28 @@ static HWND CreateDialogWindow(int x, int y)
         RegisterClassA(&wc);
     }
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT r = {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+    RECT r = {0, 0, Scaled(CLIENT_WIDTH), Scaled(CLIENT_HEIGHT)};
     AdjustWindowRectEx(&r, style, FALSE, 0);
-    return CreateWindowExA(0, DIALOG_CLASS, DIALOG_TITLE, style, x, y, r.right - r.left,
-                           r.bottom - r.top, NULL, NULL, instance, NULL);
+    HWND dialog = CreateWindowExA(0, DIALOG_CLASS, DIALOG_TITLE, style, x, y, r.right - r.left,
+                                  r.bottom - r.top, NULL, NULL, instance, NULL);
+    // On a monitor of another resolution than the screen's the layout follows the monitor's.
+    if (dialog && WindowDpi(dialog) != gLayoutDpi) {
+        gLayoutDpi = WindowDpi(dialog);
+        RECT sized = {0, 0, Scaled(CLIENT_WIDTH), Scaled(CLIENT_HEIGHT)};
+        AdjustWindowRectEx(&sized, style, FALSE, 0);
+        SetWindowPos(dialog, NULL, 0, 0, sized.right - sized.left, sized.bottom - sized.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return dialog;
 }
 
 bool OpenDemoDialog(bool atOrigin)
 {
+    gLayoutDpi = ScreenDpi();
     gDemo.dialog = CreateDialogWindow(atOrigin ? 0 : CW_USEDEFAULT, atOrigin ? 0 : CW_USEDEFAULT);
     if (!gDemo.dialog)
         return false;
+    MakeDialogFont();
     AddPlaceholder(RULER_X_PLACE, ID_RULER_X);
     AddPlaceholder(RULER_Y_PLACE, ID_RULER_Y);
     AddPlaceholder(IMAGE_PLACE, ID_IMAGE);
@@ -447,6 +545,8 @@ bool OpenDemoDialog(bool atOrigin)
         gDemo.table->Destroy(0);
         DestroyWindow(gDemo.dialog);
         gDemo.dialog = NULL;
+        DeleteObject(gDialogFont);
+        gDialogFont = NULL;
         return false;
     }
     gDemo.imageWnd = FindWindowExA(gDemo.dialog, NULL, "Preview Image Window", NULL);
@@ -473,6 +573,8 @@ void CloseDemoDialog()
     if (gDemo.zoomCursor)
         DestroyCursor(gDemo.zoomCursor);
     gDemo.zoomCursor = NULL;
+    DeleteObject(gDialogFont);
+    gDialogFont = NULL;
 }
 
 RECT ImageClientInDialog()

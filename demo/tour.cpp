@@ -2,6 +2,7 @@
 // messages to the component's image window, scroll requests), saves a PNG screenshot after every
 // step and logs every notification with its frame. With --check it reads the screenshots and the
 // log back and verifies what they show.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -117,6 +118,20 @@ static int ScrollMax(int bar)
     return high;
 }
 
+// Wheel notches over the middle of the preview, as the system sends them to the window under
+// the pointer; the image window's default procedure hands them on to the dialog.
+static void Wheel(int notches, WPARAM keys)
+{
+    RECT r;
+    GetClientRect(gDemo.imageWnd, &r);
+    POINT p = {r.right / 2, r.bottom / 2};
+    ClientToScreen(gDemo.imageWnd, &p);
+    for (int i = 0; i < (notches < 0 ? -notches : notches); i++)
+        SendMessageA(gDemo.imageWnd, WM_MOUSEWHEEL,
+                     MAKEWPARAM(keys, notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA),
+                     MAKELPARAM(p.x, p.y));
+}
+
 // ---- geometry as the host works it out
 
 static int ClientWidth()
@@ -145,13 +160,34 @@ static RECT ClientFrame()
 
 static double UnitsPerPixel() { return 9600.0 / (FitPixelsPerInch() * CurrentZoom()); }
 
+// How far the component's view can lie from the scroll position along a bar, in pixels: it
+// places the visible part at (E - C) / E of the document times pos / max, E the image extent and
+// C the client size, and where E - C is not the range's max (the extent is the magnified exact
+// size, the range the magnified rounded one, and the bars' room grows with the resolution) that
+// is pos |1 - (E - C) / max| pixels from the position this host works with.
+static double ScrollSlack(int bar)
+{
+    int max = ScrollMax(bar);
+    if (max <= 0)
+        return 0.0;
+    SIZE image;
+    gDemo.table->GetImageSize(&image);
+    POINT s = ScrollPosition();
+    int pos = bar == SB_HORZ ? s.x : s.y;
+    int extent = bar == SB_HORZ ? image.cx : image.cy;
+    int client = bar == SB_HORZ ? ClientWidth() : ClientHeight();
+    return fabs(pos - (double)(extent - client) * pos / max);
+}
+
 // A client rectangle in document units, through the scroll position; one and a half pixels of
-// tolerance cover the rounding and the scroll offset the component keeps in centimetres.
+// tolerance cover the rounding and the scroll offset the component keeps in centimetres, and
+// the slack of the scroll offset rule is added.
 static Expected FrameFromClient(int code, bool run, const RECT &r)
 {
     POINT s = ScrollPosition();
     double k = UnitsPerPixel();
-    Expected e = {code, run, true, {0, 0, 0, 0}, (int)(1.5 * k) + 2, {0, 0}};
+    double slack = std::max(ScrollSlack(SB_HORZ), ScrollSlack(SB_VERT));
+    Expected e = {code, run, true, {0, 0, 0, 0}, (int)((1.5 + slack) * k) + 2, {0, 0}};
     e.frame.left = (LONG)floor((r.left + s.x) * k + 0.5);
     e.frame.top = (LONG)floor((r.top + s.y) * k + 0.5);
     e.frame.right = (LONG)floor((r.right + s.x) * k + 0.5);
@@ -465,11 +501,64 @@ static void StatusMentions(const char *text)
            CurrentStep().name.c_str(), text);
 }
 
+// The width a control's text needs in its font; for a multi-line text, its height.
+static SIZE TextNeeds(HWND control, const char *text, int width)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(control, WM_GETFONT, 0, 0));
+    RECT r = {0, 0, width, 0};
+    DrawTextA(dc, text, -1, &r, DT_CALCRECT | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    SIZE need = {r.right, r.bottom};
+    return need;
+}
+
+// No control's text is cut off: buttons hold their text beside the check mark, the status
+// lines hold theirs, the help text fits its height.
+static BOOL CALLBACK CheckControlText(HWND control, LPARAM stepName)
+{
+    char text[600], className[32];
+    GetWindowTextA(control, text, sizeof text);
+    GetClassNameA(control, className, sizeof className);
+    RECT r;
+    GetClientRect(control, &r);
+    LONG style = GetWindowLongA(control, GWL_STYLE);
+    if (!text[0] || !IsWindowVisible(control))
+        return TRUE;
+    int type = style & 0x0F;
+    bool ok = true;
+    SIZE need = {0, 0};
+    if (!lstrcmpiA(className, "Button") && type != BS_GROUPBOX) {
+        need = TextNeeds(control, text, 0);
+        int room = r.right;
+        if (type == BS_AUTORADIOBUTTON || type == BS_AUTOCHECKBOX)
+            room -= GetSystemMetrics(SM_CXMENUCHECK) + 4;
+        ok = need.cx <= room && need.cy <= r.bottom;
+    } else if (!lstrcmpiA(className, "Static") && (style & SS_TYPEMASK) == SS_LEFT) {
+        need = TextNeeds(control, text, r.right);
+        ok = need.cy <= r.bottom;
+    } else if (!lstrcmpiA(className, "Static")) {
+        need = TextNeeds(control, text, 0);
+        ok = need.cx <= r.right && need.cy <= r.bottom;
+    }
+    Expect(ok, "%s: \"%.40s\" fits its %ld x %ld control (it needs %ld x %ld)",
+           (const char *)stepName, text, r.right, r.bottom, need.cx, need.cy);
+    return TRUE;
+}
+
+static void CheckNothingClipped()
+{
+    EnumChildWindows(gDemo.dialog, CheckControlText, (LPARAM)CurrentStep().name.c_str());
+}
+
 static bool RunSteps()
 {
     BeginStep("start", "the dialog as it opens: letter page at zoom 1, frame on the photo, inches");
     if (!FinishStep(true))
         return false;
+    if (gCheck)
+        CheckNothingClipped();
 
     BeginStep("zoom-in", "zoom tool, two left clicks on the page: zoom 2, then 3");
     Click(ID_MODE_ZOOM);
@@ -506,6 +595,30 @@ static bool RunSteps()
                "scroll: three pages right and a line back reach %d (page %d), the thumb %ld of "
                "%d, the bottom %ld of %d",
                afterPages, page, s.x, hMax, s.y, vMax);
+    }
+
+    BeginStep("wheel", "the wheel over the preview: two notches up, one with Shift to the left");
+    POINT beforeWheel = ScrollPosition();
+    Wheel(2, 0);
+    Wheel(1, MK_SHIFT);
+    if (!FinishStep(false))
+        return false;
+    if (gCheck) {
+        POINT w = ScrollPosition();
+        int down = ClientHeight() / 10, across = ClientWidth() / 10;
+        Expect(w.y == beforeWheel.y - 2 * down && w.x == beforeWheel.x - across,
+               "wheel: two notches move up by 2 x %d to %ld, Shift and a notch left by %d to %ld",
+               down, w.y, across, w.x);
+        CheckNothingClipped();
+    }
+    // And back, where the later steps expect the view.
+    Wheel(-2, 0);
+    Wheel(-1, MK_SHIFT);
+    if (gCheck) {
+        POINT back = ScrollPosition();
+        Expect(back.x == beforeWheel.x && back.y == beforeWheel.y,
+               "wheel: notches the other way come back to %ld, %ld (at %ld, %ld)", beforeWheel.x,
+               beforeWheel.y, back.x, back.y);
     }
 
     BeginStep("new-frame", gDemo.page == PAGE_BITMAP

@@ -2,9 +2,10 @@
 # The main job: installs what is missing, builds everything and runs the demo host's scripted
 # tour under Wine on an Xvfb display, printing where its screenshots and its log are. With
 # --interactive on a machine with a display (DISPLAY set) it opens the demo dialog instead.
-# Usage: scripts/demo.sh [--interactive] [--bmp FILE] [OUTDIR]
-#   OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (build/demo-tour); KELVO_BUILD_ROOT picks
-#   another build folder, as for scripts/test.sh.
+# Usage: scripts/demo.sh [--interactive] [--bmp FILE] [--dpi N] [OUTDIR]
+#   --dpi N runs at N dots per inch (Wine's LogPixels, 144 for 150 %, 192 for 200 %) in a Wine
+#   prefix of its own; OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (demo-tour-dpiN with
+#   --dpi); KELVO_BUILD_ROOT picks another build folder, as for scripts/test.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
@@ -19,13 +20,22 @@ while [ $# -gt 0 ]; do
             [ $# -ge 2 ] || { echo "demo.sh: --bmp needs a file" >&2; exit 2; }
             bmp=(--bmp "$2")
             shift ;;
-        -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --dpi)
+            [ $# -ge 2 ] && [ "$2" -ge 96 ] 2>/dev/null || { echo "demo.sh: --dpi needs a number of 96 or more" >&2; exit 2; }
+            export KELVO_DPI="$2"
+            shift ;;
+        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "demo.sh: unknown option $1" >&2; exit 2 ;;
         *) outdir="$1" ;;
     esac
     shift
 done
-outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour}"
+dpi="${KELVO_DPI:-96}"
+if [ "${dpi}" = 96 ]; then
+    outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour}"
+else
+    outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour-dpi${dpi}}"
+fi
 mkdir -p "${outdir}"
 outdir="$(cd "${outdir}" && pwd)"
 demo="${KELVO_BUILD_ROOT}/i686/bin/kelvo_demo.exe"
@@ -45,7 +55,9 @@ if [ -z "${KELVO_IN_XVFB:-}" ]; then
     fi
     args=()
     [ ${#bmp[@]} -eq 0 ] || args+=("${bmp[@]}")
-    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" "${outdir}"
+    # A screen that holds the dialog at its resolution.
+    screen="$((1280 * dpi / 96))x$((1024 * dpi / 96))x24"
+    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}" "$0" "${args[@]}" "${outdir}"
 fi
 
 source "${root}/scripts/wine_env.sh"

@@ -31,6 +31,8 @@ if [ -z "${KELVO_IN_XVFB:-}" ]; then
     "${root}/scripts/build.sh" ${KELVO_ARCHS}
     KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}"
 fi
+# The resolution tests run again at 144 and 192 dpi, each in its own prefix (tests/CMakeLists.txt).
+export KELVO_EXTRA_DPIS="144 192"
 source "${root}/scripts/wine_env.sh"
 status=0
 for arch in ${KELVO_ARCHS}; do

@@ -137,16 +137,19 @@ bool DeletedAfter(HGDIOBJ object, size_t from)
     return false;
 }
 
-// What a ruler should show: its length L in pixels, the tick spacing t and the units n per
-// numbered tick. Tick k stands at trunc(k t + 0.5) for as long as that is at most L.
+// What a ruler should show: its length L in pixels, the tick spacing t, the units n per long
+// tick and every how many long ticks a number stands. Tick k stands at trunc(k t + 0.5) for as
+// long as that is at most L; every second tick is long.
 struct Ruler {
     int length;
     double tick;
     int unitsPerLabel;
+    int labelEvery = 1;
 };
 
 struct Tick {
     int p;
+    bool longTick;
     bool labelled;
     int number;
 };
@@ -158,7 +161,9 @@ std::vector<Tick> Ticks(const Ruler &r)
         int p = (int)(k * r.tick + 0.5);
         if (p > r.length)
             break;
-        out.push_back({p, k % 2 == 0, k / 2 * r.unitsPerLabel});
+        bool longTick = k % 2 == 0;
+        out.push_back(
+            {p, longTick, longTick && k / 2 % r.labelEvery == 0, k / 2 * r.unitsPerLabel});
     }
     return out;
 }
@@ -226,7 +231,7 @@ void ExpectHorizontalRuler(const Screen &s, const Ruler &r, const Colours &c, in
     std::vector<bool> text(width, false);
     for (const Tick &t : Ticks(r)) {
         int x = t.p == r.length ? r.length - 1 : t.p;
-        kind[x] = t.labelled ? LONG_TICK : SHORT_TICK;
+        kind[x] = t.longTick ? LONG_TICK : SHORT_TICK;
         if (t.labelled) {
             int w = font.Extent(std::to_string(t.number)).cx;
             // Smoothing may shade one column on either side of the measured text.
@@ -276,7 +281,7 @@ void ExpectVerticalRuler(const Screen &s, const Ruler &r, const Colours &c, int 
     int height = std::max(s.h, r.length) + 1;
     std::vector<Kind> kind(height, NONE);
     for (const Tick &t : Ticks(r))
-        kind[t.p - 1] = t.labelled ? LONG_TICK : SHORT_TICK;
+        kind[t.p - 1] = t.longTick ? LONG_TICK : SHORT_TICK;
     PixelCheck check;
     for (int y = 0; y < s.h; y++) {
         int b = y + shift;
@@ -407,18 +412,21 @@ struct Example {
     int unitsPerLabel;
     int lengthX, lengthY;
     int firstNumber, firstAt; // the first number and its tick
+    int labelEveryY = 1;      // three-digit numbers take more than 30 rows with their gap
 };
 
 const Example EXAMPLES[] = {
     {"Inch50PxPerInch", 76800, 57600, 300, PF_UNIT_INCH, 300, 25.0, 1, 400, 300, 1, 50},
     {"Inch12PxPerInch", 240000, 240000, 300, PF_UNIT_INCH, 300, 18.0, 3, 300, 300, 3, 36},
     {"Cm20PxPerCm", 48000, 56640, 300, PF_UNIT_CM, 300, 20.0, 2, 254, 300, 2, 40},
-    {"Pixel50PxPerInchAt100Dpi", 76800, 57600, 300, PF_UNIT_PIXEL, 100, 15.0, 60, 400, 300, 60, 30},
+    {"Pixel50PxPerInchAt100Dpi", 76800, 57600, 300, PF_UNIT_PIXEL, 100, 15.0, 60, 400, 300, 60, 30,
+     2},
     {"SumOfExactly30EndsTheSearch", 192000, 192000, 300, PF_UNIT_INCH, 300, 15.0, 2, 300, 300, 2,
      30},
     {"SumOf29_9AddsAnotherUnit", 192000, 192000, 299, PF_UNIT_INCH, 300, 22.425, 3, 299, 299, 3,
      45},
-    {"Disabled", 76800, 57600, 300, PF_UNIT_PIXEL | PF_DISABLED, 100, 15.0, 60, 400, 300, 60, 30},
+    {"Disabled", 76800, 57600, 300, PF_UNIT_PIXEL | PF_DISABLED, 100, 15.0, 60, 400, 300, 60, 30,
+     2},
 };
 
 class RulerExampleTest : public RulerTest, public ::testing::WithParamInterface<Example>
@@ -438,7 +446,7 @@ TEST_P(RulerExampleTest, RendersTicksAndNumbers)
     ASSERT_TRUE(Create());
     Colours colours = (e.flags & PF_DISABLED) ? DisabledColours() : EnabledColours();
     Ruler x = {e.lengthX, e.tick, e.unitsPerLabel};
-    Ruler y = {e.lengthY, e.tick, e.unitsPerLabel};
+    Ruler y = {e.lengthY, e.tick, e.unitsPerLabel, e.labelEveryY};
     ASSERT_FALSE(Labels(x).empty());
     EXPECT_EQ(Labels(x)[0].number, e.firstNumber);
     EXPECT_EQ(Labels(x)[0].p, e.firstAt);
@@ -520,16 +528,27 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     Screen middle = ReadWindow(RulerXWnd());
     ExpectHorizontalRuler(middle, x, c, s);
 
-    // At the far end fewer columns than the window's width are left; the rest are not painted.
+    // At the far end fewer columns than the window's width are left; the rest show the
+    // background, not the marks of the position before, also after scrolling back and forth.
+    int low = 0, vMax = 0;
+    GetScrollRange(ImageWnd(), SB_VERT, &low, &vMax);
+    ASSERT_GT(vMax, 0) << "the vertical bar takes room beside the image";
+    for (int pass = 0; pass < 2; pass++) {
+        SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+        s = ExpectedShift(ImageWnd(), T(), setup, true);
+        int copied = x.length - s;
+        ASSERT_LT(copied, middle.w);
+        Screen end = ReadWindow(RulerXWnd());
+        ExpectHorizontalRuler(end, x, c, s, copied);
+        for (int col = copied; col < end.w; col++)
+            for (int row = 0; row < end.h; row++)
+                ASSERT_EQ(end.at(col, row), c.background) << col << "," << row;
+        SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+        ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, c,
+                              ExpectedShift(ImageWnd(), T(), setup, true));
+    }
     SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
-    s = ExpectedShift(ImageWnd(), T(), setup, true);
-    int copied = x.length - s;
-    ASSERT_LT(copied, middle.w);
-    Screen end = ReadWindow(RulerXWnd());
-    ExpectHorizontalRuler(end, x, c, s, copied);
-    for (int col = copied; col < end.w; col++)
-        for (int row = 0; row < end.h; row++)
-            ASSERT_EQ(end.at(col, row), middle.at(col, row)) << col << "," << row;
+    int hShift = ExpectedShift(ImageWnd(), T(), setup, true);
 
     SendMessageA(ImageWnd(), WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
     s = ExpectedShift(ImageWnd(), T(), setup, false);
@@ -541,6 +560,9 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     T()->Enable(FALSE);
     PumpMessages();
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, DisabledColours(), s, y.length - s);
+    Screen disabledEnd = ReadWindow(RulerXWnd());
+    for (int col = x.length - hShift; col < disabledEnd.w; col++)
+        ASSERT_EQ(disabledEnd.at(col, 5), GetSysColor(COLOR_GRAYTEXT)) << col;
     T()->Enable(TRUE);
     PumpMessages();
     ClearApiCalls();
@@ -653,7 +675,7 @@ TEST_F(RulerTest, UnitDpiStoredWithInchesIsUsedBySwitchingToPixels)
     T()->SetUnitDpi(200); // u = 0.25, n = 120
     Ruler finer = {400, 15.0, 120};
     EXPECT_EQ(Recorded(LastRender(true)), HorizontalNumbers(finer));
-    EXPECT_EQ(Recorded(LastRender(false)), VerticalNumbers({300, 15.0, 120}));
+    EXPECT_EQ(Recorded(LastRender(false)), VerticalNumbers({300, 15.0, 120, 2}));
 }
 
 // WM_ENABLE only posts the request; the rulers render when it is dispatched, reading the
@@ -713,6 +735,33 @@ TEST_F(RulerTest, ZoomClickRendersBothRulersBeforeTheImageRepaints)
     EXPECT_EQ(order, want);
     ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(2, true), EnabledColours());
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(2, false), EnabledColours());
+}
+
+// A zoom click sent to the image window of a disabled component keeps the rulers' disabled look.
+TEST_F(RulerTest, ZoomClickWhileDisabledKeepsTheDisabledLook)
+{
+    setup.flags = PF_ZOOM_TOOL | PF_DISABLED;
+    ASSERT_TRUE(Create());
+    ClearApiCalls();
+    Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 50, 50, 0);
+    ASSERT_EQ(Renders().size(), 2u);
+    EXPECT_EQ(LastRender(true).pens, std::vector<COLORREF>{WHITE});
+    ExpectHorizontalRuler(ReadWindow(RulerXWnd()), DefaultRuler(2, true), DisabledColours());
+    ExpectVerticalRuler(ReadWindow(RulerYWnd()), DefaultRuler(2, false), DisabledColours());
+}
+
+// A resolution message without a change of the dialog's resolution remakes nothing.
+TEST_F(RulerTest, UnchangedResolutionRendersNothing)
+{
+    ASSERT_TRUE(Create());
+    int live = LiveGdiObjects();
+    ClearApiCalls();
+    for (HWND window : {RulerXWnd(), RulerYWnd(), ImageWnd()})
+        SendMessageA(window, 0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
+    EXPECT_TRUE(Renders().empty());
+    EXPECT_TRUE(ApiCallsNamed("CreateFontIndirectA").empty());
+    EXPECT_EQ(LiveGdiObjects(), live);
 }
 
 TEST_F(RulerTest, SetDocumentRendersTheNewLength)
@@ -855,8 +904,9 @@ TEST_F(RulerTest, FinestLabelledSpacingIsTwoToTheTwentyAdditions)
     ASSERT_TRUE(Create());
     std::vector<ApiCall> texts = LastRender(true).texts;
     ASSERT_FALSE(texts.empty());
+    // Six-digit numbers need more than 30 columns with their gap: every second one is written.
     double perLabel = 30.0 * 900000 / (DEFAULT_FIT_WIDTH / 8.5 * 2.54 / CM_PER_INCH_F);
-    EXPECT_NEAR(atof(texts[0].text.c_str()), perLabel, 2.0);
+    EXPECT_NEAR(atof(texts[0].text.c_str()), 2 * perLabel, 4.0);
 
     ClearApiCalls();
     T()->SetUnitDpi(1000000);

@@ -7,6 +7,7 @@
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
+#include "interface/dpi.h"
 #include "interface/host_calls.h"
 #include "state/preview_state.h"
 
@@ -30,9 +31,9 @@ static RECT VisibleWindowRect(HWND window)
     RECT r;
     GetWindowRect(window, &r);
     if (gPreview.hScrollMax != 0)
-        r.bottom -= GetSystemMetrics(SM_CYHSCROLL) + 1;
+        r.bottom -= SystemMetricAtDpi(SM_CYHSCROLL) + 1;
     if (gPreview.vScrollMax != 0)
-        r.right -= GetSystemMetrics(SM_CXVSCROLL) + 1;
+        r.right -= SystemMetricAtDpi(SM_CXVSCROLL) + 1;
     return r;
 }
 

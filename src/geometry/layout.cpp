@@ -2,6 +2,7 @@
 // the handling of scroll requests, and the steps that follow a zoom click.
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/dpi.h"
 #include "interface/host_calls.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
@@ -30,8 +31,8 @@ static void ShowBar(int bar, int max)
 // the other bar needed too; with both shown each range grows by the room the other one takes.
 static void ShowNeededBars(int winW, int winH, int zoomedW, int zoomedH)
 {
-    int cx = GetSystemMetrics(SM_CXVSCROLL) + 1;
-    int cy = GetSystemMetrics(SM_CYHSCROLL) + 1;
+    int cx = SystemMetricAtDpi(SM_CXVSCROLL) + 1;
+    int cy = SystemMetricAtDpi(SM_CYHSCROLL) + 1;
     RECT outer;
     GetWindowRect(gPreview.imageWnd, &outer);
     int ow = outer.right - outer.left;
@@ -55,6 +56,7 @@ static void ShowNeededBars(int winW, int winH, int zoomedW, int zoomedH)
 
 void LayoutView()
 {
+    UpdateDialogDpi();
     const RECT &win = gPreview.imageWndRect;
     int winW = win.right - win.left;
     int winH = win.bottom - win.top;

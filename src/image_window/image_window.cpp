@@ -3,6 +3,7 @@
 #include "image_window/image_window.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
+#include "interface/dpi.h"
 #include "interface/host_calls.h"
 #include "state/preview_state.h"
 
@@ -61,9 +62,9 @@ static LRESULT OnSetCursor()
     if (gPreview.hScrollMax == 0 && gPreview.vScrollMax == 0)
         return TRUE;
     if (gPreview.hScrollMax != 0)
-        area.bottom -= GetSystemMetrics(SM_CYHSCROLL) + 1;
+        area.bottom -= SystemMetricAtDpi(SM_CYHSCROLL) + 1;
     if (gPreview.vScrollMax != 0)
-        area.right -= GetSystemMetrics(SM_CXVSCROLL) + 1;
+        area.right -= SystemMetricAtDpi(SM_CXVSCROLL) + 1;
     if (!PtInRect(&area, p))
         SetArrowCursor();
     return TRUE;
@@ -163,6 +164,7 @@ LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONDBLCLK: return OnLeftDoubleClick(window);
     case WM_RBUTTONDOWN: return OnRightDown();
     case WM_RBUTTONUP: return OnRightUp(wParam);
+    case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

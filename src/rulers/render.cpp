@@ -5,14 +5,20 @@
 
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/dpi.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
 const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
 const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
 const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
-// Numbered ticks stand at least this many pixels apart.
-const double MIN_LABEL_SPACING = 30.0;
+// Numbered ticks stand at least this many pixels apart at 96 dpi.
+const int MIN_LABEL_SPACING = 30;
+// Numbers end this far left of their tick, vertical digits stand this far from the edge, and
+// short ticks keep this far from the numbers' band, at 96 dpi.
+const int LABEL_OFFSET = 2;
+const int SHORT_TICK_ROW_GAP = 2;
+const int SHORT_TICK_COLUMN_GAP = 7;
 // A spacing so small that the label step would take more additions than this is no spacing.
 const double MAX_LABEL_ADDITIONS = 1048576.0;
 // Drawing more ticks than this, each with up to ten digits, would keep the host's thread for a
@@ -31,6 +37,13 @@ void CreateLabelFont()
     HGDIOBJ stock = GetStockObject(GetVersionExA(&version) ? DEFAULT_GUI_FONT : SYSTEM_FONT);
     LOGFONTA lf;
     GetObjectA(stock, sizeof lf, &lf);
+    // The stock font is made for the system's resolution; the numbers follow the dialog's.
+    gPreview.dpi = DialogDpi();
+    HDC screen = GetDC(NULL);
+    int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    if (systemDpi > 0 && (UINT)systemDpi != gPreview.dpi)
+        lf.lfHeight = MulDiv(lf.lfHeight, (int)gPreview.dpi, systemDpi);
     lf.lfHeight = lf.lfHeight * 11 / 15;
     lf.lfWidth = 0;
     lf.lfWeight = FW_NORMAL;
@@ -52,7 +65,7 @@ static double UnitSpacing()
 
 static bool UsableSpacing(double u)
 {
-    return u > 0.0 && !std::isinf(u) && u >= MIN_LABEL_SPACING / MAX_LABEL_ADDITIONS;
+    return u > 0.0 && !std::isinf(u) && u >= ScaleByDpi(MIN_LABEL_SPACING) / MAX_LABEL_ADDITIONS;
 }
 
 // Few enough ticks to draw at once, numbered by labels that fit a 32-bit integer.
@@ -68,25 +81,26 @@ static void DrawLine(HDC dc, int x0, int y0, int x1, int y1)
     LineTo(dc, x1, y1);
 }
 
-static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bool labelled,
-                               int number)
+static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bool longTick,
+                               bool labelled, int number)
 {
     int x = p == length ? length - 1 : p;
-    DrawLine(dc, x, height, x, labelled ? 0 : h8 + 2);
+    DrawLine(dc, x, height, x, longTick ? 0 : h8 + ScaleByDpi(SHORT_TICK_ROW_GAP));
     if (!labelled)
         return;
     char text[16];
     int count = wsprintfA(text, "%d", number);
     SIZE size;
     GetTextExtentPointA(dc, text, count, &size);
-    TextOutA(dc, p - size.cx - 2, 0, text, count);
+    TextOutA(dc, p - size.cx - ScaleByDpi(LABEL_OFFSET), 0, text, count);
 }
 
-// The digits of number, written downward one per line at x = 2, the last ending on row p - 1.
+// The digits of number, written downward one per line, the last ending on row p - 1.
 static void DrawVerticalNumber(HDC dc, int p, int number)
 {
     char text[16];
     int places = wsprintfA(text, "%d", number);
+    int x = ScaleByDpi(LABEL_OFFSET);
     int total = 0;
     for (int pass = 0; pass < 2; pass++) {
         int remaining = number;
@@ -101,26 +115,79 @@ static void DrawVerticalNumber(HDC dc, int p, int number)
             if (pass == 0)
                 total += size.cy;
             else
-                TextOutA(dc, 2, y, digitText, 1);
+                TextOutA(dc, x, y, digitText, 1);
             y += size.cy;
         }
     }
 }
 
-static void DrawVerticalTick(HDC dc, int p, int width, int w8, bool labelled, int number)
+static void DrawVerticalTick(HDC dc, int p, int width, int w8, bool longTick, bool labelled,
+                             int number)
 {
     int y = p - 1;
-    DrawLine(dc, width, y, labelled ? 0 : w8 + 7, y);
+    DrawLine(dc, width, y, longTick ? 0 : w8 + ScaleByDpi(SHORT_TICK_COLUMN_GAP), y);
     if (labelled)
         DrawVerticalNumber(dc, p, number);
 }
 
-// Ticks half a label step apart from the first one on; every second one is long and numbered.
+static int TickPosition(int k, double tick) { return TruncToInt(k * tick + 0.5); }
+
+static int Digits(int number)
+{
+    int digits = 1;
+    while (number >= 10) {
+        number /= 10;
+        digits++;
+    }
+    return digits;
+}
+
+// Every how many long ticks a number stands: 1, or the first of 2, 5, 10, 20, 50, ... whose
+// step leaves room for the longest number and a gap of one digit. A number takes its digits
+// times the widest digit along the horizontal ruler, its digits times their height along the
+// vertical one. Long ticks without a number stay long, so the numbers keep to their ticks.
+static int LabelEvery(HDC dc, bool horizontal, int length, double tick, int unitsPerLabel,
+                      SIZE eight)
+{
+    int lastTick = TruncToInt((length + 0.5) / tick);
+    while (lastTick > 0 && TickPosition(lastTick, tick) > length)
+        lastTick--;
+    while (TickPosition(lastTick + 1, tick) <= length)
+        lastTick++;
+    int longTicks = lastTick / 2;
+    int digitExtent = eight.cy, gap = eight.cy;
+    if (horizontal) {
+        digitExtent = 0;
+        for (char d = '0'; d <= '9'; d++) {
+            SIZE size;
+            GetTextExtentPointA(dc, &d, 1, &size);
+            if (size.cx > digitExtent)
+                digitExtent = size.cx;
+        }
+        gap = eight.cx;
+    }
+    static const int FACTORS[] = {1, 2, 5};
+    for (int scale = 1;; scale *= 10) {
+        for (int factor : FACTORS) {
+            long long every = (long long)factor * scale;
+            // With fewer than two numbers nothing can overlap.
+            if (every * 2 > longTicks)
+                return (int)every;
+            int largest = (int)(longTicks / every * every * unitsPerLabel);
+            if (Digits(largest) * digitExtent + gap <= every * 2 * tick)
+                return (int)every;
+        }
+    }
+}
+
+// Ticks half a label step apart from the first one on; every second one is long and numbered,
+// unless the numbers need a longer step to stand apart.
 static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height, double u)
 {
+    double minLabelStep = ScaleByDpi(MIN_LABEL_SPACING);
     int n = 1;
     double labelStep = u;
-    while (labelStep < MIN_LABEL_SPACING) {
+    while (labelStep < minLabelStep) {
         labelStep += u;
         n++;
     }
@@ -129,16 +196,18 @@ static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height
         return;
     SIZE eight;
     GetTextExtentPointA(dc, "8", 1, &eight);
+    int every = LabelEvery(dc, horizontal, length, tick, n, eight);
     for (int k = 1;; k++) {
-        int p = TruncToInt(k * tick + 0.5);
+        int p = TickPosition(k, tick);
         if (p > length)
             break;
-        bool labelled = k % 2 == 0;
+        bool longTick = k % 2 == 0;
+        bool labelled = longTick && (k / 2) % every == 0;
         int number = (k / 2) * n;
         if (horizontal)
-            DrawHorizontalTick(dc, p, length, height, eight.cy, labelled, number);
+            DrawHorizontalTick(dc, p, length, height, eight.cy, longTick, labelled, number);
         else
-            DrawVerticalTick(dc, p, width, eight.cx, labelled, number);
+            DrawVerticalTick(dc, p, width, eight.cx, longTick, labelled, number);
     }
 }
 

@@ -2,6 +2,7 @@
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/dpi.h"
 #include "interface/host_calls.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
@@ -11,7 +12,17 @@ static int RulerScrollPixels(float offsetCm)
     return TruncToInt(ZoomedPixelsPerCm() * offsetCm + 0.5);
 }
 
-void PaintRulerX(HDC paintDC)
+static void FillBackground(HWND window, HDC dc, const RECT *area)
+{
+    HBRUSH background =
+        CreateSolidBrush(GetSysColor(IsWindowEnabled(window) ? COLOR_BTNFACE : COLOR_GRAYTEXT));
+    FillRect(dc, area, background);
+    DeleteObject(background);
+}
+
+// The columns right of the copied strip, where the view is scrolled to the document's end,
+// show the background: left alone they would keep marks from an earlier scroll position.
+void PaintRulerX(HWND window, HDC paintDC)
 {
     if (!gPreview.rulerXBitmap)
         return;
@@ -24,6 +35,11 @@ void PaintRulerX(HDC paintDC)
                SRCCOPY);
     SelectObject(mem, oldBitmap);
     DeleteDC(mem);
+    RECT rest;
+    GetClientRect(window, &rest);
+    rest.left = bm.bmWidth - s > 0 ? bm.bmWidth - s : 0;
+    if (rest.left < rest.right)
+        FillBackground(window, paintDC, &rest);
 }
 
 // Composed on the background colour first, so the rows below the document show it.
@@ -35,10 +51,7 @@ void PaintRulerY(HWND window, HDC paintDC)
     HDC composition = CreateCompatibleDC(paintDC);
     HBITMAP compositionBitmap = CreateCompatibleBitmap(paintDC, client.right, client.bottom);
     HGDIOBJ oldComposition = SelectObject(composition, compositionBitmap);
-    HBRUSH background =
-        CreateSolidBrush(GetSysColor(IsWindowEnabled(window) ? COLOR_BTNFACE : COLOR_GRAYTEXT));
-    FillRect(composition, &client, background);
-    DeleteObject(background);
+    FillBackground(window, composition, &client);
     if (gPreview.rulerYBitmap) {
         HDC ruler = CreateCompatibleDC(paintDC);
         HGDIOBJ oldRuler = SelectObject(ruler, gPreview.rulerYBitmap);
@@ -68,7 +81,7 @@ static LRESULT OnPaint(HWND window, BOOL horizontal)
     PAINTSTRUCT ps;
     BeginPaint(window, &ps);
     if (horizontal)
-        PaintRulerX(ps.hdc);
+        PaintRulerX(window, ps.hdc);
     else
         PaintRulerY(window, ps.hdc);
     EndPaint(window, &ps);
@@ -93,6 +106,7 @@ static LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         UnregisterClassA(horizontal ? RULER_X_CLASS : RULER_Y_CLASS, gPreview.moduleInstance);
         return 0;
     case WM_USER: RenderAndRepaint(window, horizontal, IsWindowEnabled(window)); return 0;
+    case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
@@ -109,8 +123,8 @@ LRESULT CALLBACK RulerYWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 void RefreshRulers()
 {
-    RenderRuler(gPreview.rulerXWnd, TRUE, TRUE);
-    RenderRuler(gPreview.rulerYWnd, FALSE, TRUE);
+    RenderRuler(gPreview.rulerXWnd, TRUE, IsWindowEnabled(gPreview.rulerXWnd));
+    RenderRuler(gPreview.rulerYWnd, FALSE, IsWindowEnabled(gPreview.rulerYWnd));
     InvalidateRect(gPreview.rulerXWnd, NULL, FALSE);
     UpdateWindow(gPreview.rulerXWnd);
     InvalidateRect(gPreview.rulerYWnd, NULL, FALSE);

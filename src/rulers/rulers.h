@@ -9,6 +9,6 @@ void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled);
 
 LRESULT CALLBACK RulerXWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK RulerYWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PaintRulerX(HDC paintDC);
+void PaintRulerX(HWND window, HDC paintDC);
 void PaintRulerY(HWND window, HDC paintDC);
 void RefreshRulers();

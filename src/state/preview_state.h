@@ -38,6 +38,7 @@ struct PreviewState {
     HWND rulerXWnd;
     HWND rulerYWnd;
     HFONT labelFont;
+    UINT dpi; // of the host dialog, which the label font and the pixel sizes follow
     HBITMAP rulerXBitmap;
     HBITMAP rulerYBitmap;
 

@@ -1,0 +1,109 @@
+/* A host program made from the README's example: a dialog with three etched-frame placeholders,
+ * an image service, and the example's OpenPreview and ClosePreview around a SetDocument call.
+ * Usage: consumer DLL_PATH; prints what it checked, exit status 0 when all held. */
+#include <stdio.h>
+
+#include "readme_example.c"
+
+static int failures = 0;
+
+static void Expect(int ok, const char *what)
+{
+    printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    if (!ok)
+        failures++;
+}
+
+static void KELVO_CALL ReleaseImage(ImageHandle *image) { (void)image; }
+
+/* No region to give: the component then draws the background only. */
+static ImageHandle *KELVO_CALL ExtractRegion(ImageHandle *source, const RECT *region, DWORD a,
+                                             DWORD b, DWORD c)
+{
+    (void)source;
+    (void)region;
+    (void)a;
+    (void)b;
+    (void)c;
+    return NULL;
+}
+
+static HWND AddPlaceholder(HWND dialog, int id, int x, int y, int w, int h)
+{
+    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME, x, y, w, h,
+                           dialog, (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
+}
+
+static void Pump(void)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+/* The component's window of the given class over the placeholder, inset by 2 pixels. */
+static int CoversPlaceholder(HWND dialog, const char *className, HWND placeholder)
+{
+    HWND window = FindWindowExA(dialog, NULL, className, NULL);
+    RECT w, p;
+    if (!window)
+        return 0;
+    GetWindowRect(window, &w);
+    GetWindowRect(placeholder, &p);
+    return w.left == p.left + 2 && w.top == p.top + 2 && w.right == p.right - 2 &&
+           w.bottom == p.bottom - 2;
+}
+
+int main(int argc, char **argv)
+{
+    static ImageService service;
+    PreviewHost host;
+    HWND dialog, rulerX, rulerY, image;
+    SIZE a4;
+    if (argc != 2) {
+        fprintf(stderr, "usage: consumer DLL_PATH\n");
+        return 2;
+    }
+    service.ReleaseImage = ReleaseImage;
+    service.ExtractRegion = ExtractRegion;
+    dialog = CreateWindowExA(0, "STATIC", "consumer", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                             640, 480, NULL, NULL, GetModuleHandleA(NULL), NULL);
+    rulerX = AddPlaceholder(dialog, 1001, 40, 0, 400, 40);
+    rulerY = AddPlaceholder(dialog, 1002, 0, 40, 40, 400);
+    image = AddPlaceholder(dialog, 1003, 40, 40, 400, 400);
+    Pump();
+
+    if (!OpenPreview(&host, dialog, &service, argv[1])) {
+        printf("FAILED: OpenPreview\n");
+        return 1;
+    }
+    Expect(CoversPlaceholder(dialog, "Preview Image Window", image),
+           "the image window lies over its placeholder");
+    Expect(CoversPlaceholder(dialog, "RulerX Window", rulerX),
+           "the horizontal ruler lies over its placeholder");
+    Expect(CoversPlaceholder(dialog, "RulerY Window", rulerY),
+           "the vertical ruler lies over its placeholder");
+    Expect(!IsWindowEnabled(image) && IsWindowVisible(image),
+           "the placeholder is disabled and still shown");
+    Pump();
+
+    a4.cx = 79370; /* 210 x 297 mm */
+    a4.cy = 112252;
+    host.table->SetDocument(&a4, NULL);
+    Expect(host.frameSets == 1, "SetDocument sends PN_FRAME_SET once");
+    Expect(host.frame.left == 0 && host.frame.top == 0 && host.frame.right == a4.cx &&
+               host.frame.bottom == a4.cy,
+           "the frame reported is the whole new document");
+    Pump();
+
+    ClosePreview(&host);
+    Expect(FindWindowExA(dialog, NULL, "Preview Image Window", NULL) == NULL &&
+               FindWindowExA(dialog, NULL, "RulerX Window", NULL) == NULL &&
+               FindWindowExA(dialog, NULL, "RulerY Window", NULL) == NULL,
+           "Destroy removes the component's windows");
+    Expect(GetModuleHandleA("kelvo_preview.dll") == NULL, "the library is unloaded");
+    DestroyWindow(dialog);
+    return failures == 0 ? 0 : 1;
+}

@@ -45,6 +45,10 @@ if(TARGET kelvo_demo)
     kelvo_install_stripped(kelvo_demo demo EXCLUDE_FROM_ALL)
 endif()
 
+# The archives are this project's own; inside another project its packaging is the consumer's.
+if(NOT KELVO_TOP_LEVEL)
+    return()
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(KELVO_PACKAGE_SYSTEM win64)
 else()

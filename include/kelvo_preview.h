@@ -55,7 +55,7 @@ extern "C" {
 #define KELVO_VERSION_W3 0
 
 typedef struct InterfaceVersion {
-    WORD w0, w1, w2, w3;
+    WORD w0, w1, w2, w3; /* guide 7.0: (0, 9, 1, 0) */
 } InterfaceVersion;
 
 /* The frame argument is owned by the component and valid only during the call; it is null
@@ -77,8 +77,8 @@ typedef struct DibImage {
 
 /* guide 6.2 */
 typedef struct ImageHandle {
-    DibImage *dib;
-    DWORD flags; /* the component clears bit 0x8 of the overlay's word before drawing it */
+    DibImage *dib; /* guide 6.1 */
+    DWORD flags;   /* the component clears bit 0x8 of the overlay's word before drawing it */
 } ImageHandle;
 
 typedef void(KELVO_CALL *ReleaseImageProc)(ImageHandle *image);
@@ -90,10 +90,10 @@ typedef ImageHandle *(KELVO_CALL *ExtractRegionProc)(ImageHandle *source, const 
 /* The host's table of image functions; the component calls the 8th and the 11th entry only
  * (guide 6.3). */
 typedef struct ImageService {
-    void *otherEntries0[7];
-    ReleaseImageProc ReleaseImage;
-    void *otherEntries1[2];
-    ExtractRegionProc ExtractRegion;
+    void *otherEntries0[7];          /* the host's; never called */
+    ReleaseImageProc ReleaseImage;   /* guide 6.3: gives back an extracted image */
+    void *otherEntries1[2];          /* the host's; never called */
+    ExtractRegionProc ExtractRegion; /* guide 6.3: a region as a new image */
 } ImageService;
 
 /* The set-up record passed to Create and copied whole. 112 bytes on 32-bit Windows; on

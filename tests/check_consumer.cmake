@@ -68,8 +68,12 @@ if(NOT EXISTS ${WORK_DIR}/consumer/kelvo_preview.dll)
 endif()
 
 string(REPLACE "/" "\\" dll "Z:${dll_dir}/kelvo_preview.dll")
-execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/consumer/consumer.exe ${dll}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# Output to files, not pipes: a Wine service process that the program starts would inherit a pipe
+# and hold it open long after the program has ended.
+execute_process(COMMAND ${EMULATOR} ${WORK_DIR}/consumer/consumer.exe ${dll} RESULT_VARIABLE rc
+                OUTPUT_FILE ${WORK_DIR}/consumer.out ERROR_FILE ${WORK_DIR}/consumer.err)
+file(READ ${WORK_DIR}/consumer.out out)
+file(READ ${WORK_DIR}/consumer.err err)
 message("${out}")
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the consumer failed (${rc}):\n${err}")

@@ -1,7 +1,9 @@
 /* A host program made from the README's example: a dialog with three etched-frame placeholders,
- * an image service, and the example's OpenPreview and ClosePreview around a SetDocument call.
+ * an image service, and the example's OpenPreview and ClosePreview around a SetDocument call and
+ * a preview that must stay visible when the placeholders and the dialog repaint.
  * Usage: consumer DLL_PATH; prints what it checked, exit status 0 when all held. */
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "readme_example.c"
 
@@ -34,13 +36,56 @@ static HWND AddPlaceholder(HWND dialog, int id, int x, int y, int w, int h)
                            dialog, (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
 }
 
+/* Dispatches for about 200 ms, so that the display has caught up before a pixel is read. */
 static void Pump(void)
 {
     MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    int i;
+    for (i = 0; i < 20; i++) {
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
     }
+}
+
+/* A top-down 24-bit image of one colour, in the component's layout. */
+static ImageHandle *SolidImage(int width, int height, COLORREF color)
+{
+    int stride = ((width * 24 + 31) / 32) * 4;
+    DibImage *dib = (DibImage *)calloc(1, offsetof(DibImage, bits) + (size_t)stride * height);
+    ImageHandle *image = (ImageHandle *)calloc(1, sizeof *image);
+    int x, y;
+    dib->width = width;
+    dib->height = height;
+    dib->header.biSize = sizeof dib->header;
+    dib->header.biWidth = width;
+    dib->header.biHeight = -height;
+    dib->header.biPlanes = 1;
+    dib->header.biBitCount = 24;
+    dib->header.biCompression = BI_RGB;
+    for (y = 0; y < height; y++)
+        for (x = 0; x < width; x++) {
+            BYTE *p = dib->bits + y * stride + x * 3;
+            p[0] = GetBValue(color);
+            p[1] = GetGValue(color);
+            p[2] = GetRValue(color);
+        }
+    image->dib = dib;
+    return image;
+}
+
+/* The colour on the screen at the middle of a window. */
+static COLORREF MiddlePixel(HWND window)
+{
+    RECT r;
+    HDC screen = GetDC(NULL);
+    COLORREF color;
+    GetWindowRect(window, &r);
+    color = GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ReleaseDC(NULL, screen);
+    return color;
 }
 
 /* The component's window of the given class over the placeholder, inset by 2 pixels. */
@@ -60,8 +105,10 @@ int main(int argc, char **argv)
 {
     static ImageService service;
     PreviewHost host;
-    HWND dialog, rulerX, rulerY, image;
-    SIZE a4;
+    HWND dialog, rulerX, rulerY, image, imageWindow;
+    SIZE a4, size;
+    ImageHandle *preview;
+    const COLORREF red = RGB(255, 0, 0);
     if (argc != 2) {
         fprintf(stderr, "usage: consumer DLL_PATH\n");
         return 2;
@@ -98,7 +145,24 @@ int main(int argc, char **argv)
            "the frame reported is the whole new document");
     Pump();
 
+    /* After SetDocument the frame is the whole document, so one image serves as both. */
+    host.table->GetImageSize(&size);
+    preview = SolidImage(size.cx, size.cy, red);
+    host.table->SetImages(preview, preview);
+    Pump();
+    imageWindow = FindWindowExA(dialog, NULL, "Preview Image Window", NULL);
+    Expect(MiddlePixel(imageWindow) == red, "the preview shows");
+    InvalidateRect(image, NULL, TRUE);
+    UpdateWindow(image);
+    Pump();
+    Expect(MiddlePixel(imageWindow) == red, "the preview stays when its placeholder repaints");
+    RedrawWindow(dialog, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    Expect(MiddlePixel(imageWindow) == red, "the preview stays when the dialog repaints");
+
     ClosePreview(&host);
+    free(preview->dib);
+    free(preview);
     Expect(FindWindowExA(dialog, NULL, "Preview Image Window", NULL) == NULL &&
                FindWindowExA(dialog, NULL, "RulerX Window", NULL) == NULL &&
                FindWindowExA(dialog, NULL, "RulerY Window", NULL) == NULL,

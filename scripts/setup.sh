@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine: the mingw-w64 cross
-# compilers, Wine (32- and 64-bit), Xvfb, CMake and the GoogleTest sources. Safe to run again.
+# compilers, Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest sources and unzip (the archive
+# test unpacks with it, as a user would). Safe to run again.
 set -euo pipefail
 
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v i686-w64-mingw32-objdump >/dev/null || need+=(binutils-mingw-w64-i686)
+command -v x86_64-w64-mingw32-objcopy >/dev/null || need+=(binutils-mingw-w64-x86-64)
 command -v wine >/dev/null || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
@@ -14,6 +16,8 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xvfb-run >/dev/null || need+=(xvfb)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
+command -v cpack >/dev/null || need+=(cmake)
+command -v unzip >/dev/null || need+=(unzip)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 # The source checks (scripts/check.sh).
 command -v clang-format >/dev/null || need+=(clang-format)

@@ -1,0 +1,70 @@
+# What `cmake --install` lays out, the package config a host project finds with find_package,
+# and the ZIP archive per architecture that CPack makes of the same tree plus the demo.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(KELVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelvoPreview)
+
+# Installed programs are stripped, their debug information kept in a file beside them that
+# debuggers find through the link the stripped file carries.
+function(kelvo_install_stripped target component)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
+            ${ARGN})
+    if(NOT KELVO_GNU_LIKE OR NOT CMAKE_OBJCOPY)
+        return()
+    endif()
+    install(CODE "
+        set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"\${file}\" \"\${file}.debug\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=\${file}.debug\" \"\${file}\"
+                        WORKING_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+        " COMPONENT ${component} ${ARGN})
+endfunction()
+
+kelvo_install_stripped(kelvo_preview runtime)
+install(FILES include/kelvo_preview.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT runtime)
+# The documents keep their folders, so the README's links hold in the installed tree too.
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)
+
+configure_package_config_file(cmake/KelvoPreviewConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/package/KelvoPreviewConfig.cmake
+    INSTALL_DESTINATION ${KELVO_CMAKE_DIR}
+    PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR)
+# The version file also refuses a package of the other pointer size.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/KelvoPreviewConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/KelvoPreviewConfig.cmake
+              ${PROJECT_BINARY_DIR}/package/KelvoPreviewConfigVersion.cmake
+        DESTINATION ${KELVO_CMAKE_DIR} COMPONENT runtime)
+
+# The demo goes into the archives only, so a person on Windows can unpack and double-click.
+if(TARGET kelvo_demo)
+    kelvo_install_stripped(kelvo_demo demo EXCLUDE_FROM_ALL)
+endif()
+
+# The archives are this project's own; inside another project its packaging is the consumer's.
+if(NOT KELVO_TOP_LEVEL)
+    return()
+endif()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(KELVO_PACKAGE_SYSTEM win64)
+else()
+    set(KELVO_PACKAGE_SYSTEM win32)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kelvo-preview)
+set(CPACK_PACKAGE_VENDOR "The Kelvo Preview authors")
+set(KELVO_PACKAGE_FILE_NAME kelvo-preview-${PROJECT_VERSION}-${KELVO_PACKAGE_SYSTEM})
+set(CPACK_PACKAGE_FILE_NAME ${KELVO_PACKAGE_FILE_NAME})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL runtime)
+if(TARGET kelvo_demo)
+    list(APPEND CPACK_COMPONENTS_ALL demo)
+endif()
+include(CPack)

@@ -1,0 +1,48 @@
+# Compiles host files against the public header with the host's own strictness: every C and C++
+# standard a host may use, warnings as errors, with and without the host's own packing. With
+# README set, compiles the README's host example instead, as C and as C++.
+set(strict -Wall -Wextra -pedantic -Werror)
+set(c_standards c89 c99 c11 c17)
+set(cxx_standards c++98 c++11 c++17 c++20)
+set(failures "")
+
+function(compile compiler language standard source)
+    execute_process(COMMAND ${compiler} -x ${language} -std=${standard} ${strict} ${ARGN}
+                            -I${INCLUDE_DIR} -c ${source} -o ${WORK_DIR}/out.o
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        set(failures "${failures}\n-- ${language} ${standard} ${ARGN}:\n${out}" PARENT_SCOPE)
+    else()
+        message(STATUS "${language} ${standard} ${ARGN}: ok")
+    endif()
+endfunction()
+
+file(MAKE_DIRECTORY ${WORK_DIR})
+if(DEFINED README)
+    include(${CMAKE_CURRENT_LIST_DIR}/readme_example.cmake)
+    kelvo_extract_readme_example(${README} ${WORK_DIR}/readme_example.c)
+    foreach(standard ${c_standards})
+        compile(${C_COMPILER} c ${standard} ${WORK_DIR}/readme_example.c)
+    endforeach()
+    foreach(standard ${cxx_standards})
+        compile(${CXX_COMPILER} c++ ${standard} ${WORK_DIR}/readme_example.c)
+    endforeach()
+else()
+    string(REPLACE "." ";" parts ${VERSION})
+    list(GET parts 0 major)
+    list(GET parts 1 minor)
+    list(GET parts 2 patch)
+    set(expected -DEXPECTED_MAJOR=${major} -DEXPECTED_MINOR=${minor} -DEXPECTED_PATCH=${patch}
+                 "-DEXPECTED_STRING=\"${VERSION}\"")
+    foreach(packing "" -DKELVO_HOST_PACKING)
+        foreach(standard ${c_standards})
+            compile(${C_COMPILER} c ${standard} ${SOURCE} ${expected} ${packing})
+        endforeach()
+        foreach(standard ${cxx_standards})
+            compile(${CXX_COMPILER} c++ ${standard} ${SOURCE} ${expected} ${packing})
+        endforeach()
+    endforeach()
+endif()
+if(failures)
+    message(FATAL_ERROR "compilations failed:${failures}")
+endif()

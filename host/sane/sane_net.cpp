@@ -691,6 +691,18 @@ static bool ReadRecords(SaneLink *link, int handle, DataStream *d, SaneImage *im
     return true;
 }
 
+// Ends a failed scan on the server, keeping the words of the failure that came first.
+static void CancelAfterFailure(SaneLink *link, int handle)
+{
+    if (!SaneConnected(link))
+        return;
+    std::string error = link->error;
+    int status = link->status;
+    SaneCancel(link, handle);
+    link->error = error;
+    link->status = status;
+}
+
 bool SaneScan(SaneLink *link, int handle, SaneImage *image, SaneProgressProc progress,
               void *context)
 {
@@ -710,7 +722,6 @@ bool SaneScan(SaneLink *link, int handle, SaneImage *image, SaneProgressProc pro
         return DeviceFailed(link, "starting the scan", status);
     if (port <= 0 || port > 65535 ||
         (byteOrder != BYTE_ORDER_LITTLE && byteOrder != BYTE_ORDER_BIG)) {
-        SaneCancel(link, handle);
         return Broken(link, "the scanner sent a malformed reply (a data port or byte order "
                             "out of range)");
     }
@@ -718,28 +729,26 @@ bool SaneScan(SaneLink *link, int handle, SaneImage *image, SaneProgressProc pro
     std::string error;
     d.socket = ConnectTo(link->host, port, link->timeoutMs, &error);
     if (d.socket == INVALID_SOCKET) {
-        SaneCancel(link, handle);
         link->status = SANE_STATUS_GOOD;
         link->error = "the scanner's data connection: " + error;
+        CancelAfterFailure(link, handle);
         return false;
     }
     // The parameters are final once the scan has started.
     if (!SaneGetParameters(link, handle, &image->params)) {
         CloseSocket(&d.socket);
-        if (SaneConnected(link))
-            SaneCancel(link, handle);
+        CancelAfterFailure(link, handle);
         return false;
     }
     const SaneParameters &p = image->params;
     if (!CheckParameters(link, p)) {
         CloseSocket(&d.socket);
-        SaneCancel(link, handle);
+        CancelAfterFailure(link, handle);
         return false;
     }
     d.limit = p.lines > 0 ? (size_t)p.bytesPerLine * p.lines : SANE_MAX_IMAGE_BYTES;
     if (!ReadRecords(link, handle, &d, image, progress, context, &status)) {
-        if (SaneConnected(link))
-            SaneCancel(link, handle);
+        CancelAfterFailure(link, handle);
         return false;
     }
     // Ends the scan on the server, whatever its outcome.

@@ -1,6 +1,7 @@
 // The SANE network client: requests are built as big-endian words and strings and sent whole;
 // replies are read a value at a time, each with a bounded wait and a check of its length, so a
 // server that lies, stalls or hangs up ends the call with words instead of a crash or a hang.
+#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <cmath>
@@ -68,12 +69,19 @@ static void CloseSocket(SOCKET *s)
     *s = INVALID_SOCKET;
 }
 
+static void CloseLink(SaneLink *link)
+{
+    SOCKET s = (SOCKET)link->control;
+    CloseSocket(&s);
+    link->control = (uintptr_t)INVALID_SOCKET;
+}
+
 // Ends the connection: what came before cannot be trusted to leave the stream in step.
 static bool Broken(SaneLink *link, const std::string &what)
 {
     link->error = what;
     link->status = SANE_STATUS_GOOD;
-    CloseSocket(&link->control);
+    CloseLink(link);
     return false;
 }
 
@@ -169,6 +177,14 @@ static SOCKET ConnectTo(const std::string &host, int port, int timeoutMs, std::s
     return s;
 }
 
+bool SaneServerListening(const char *host, int port, int timeoutMs)
+{
+    std::string error;
+    SOCKET s = ConnectTo(host, port, timeoutMs, &error);
+    CloseSocket(&s);
+    return error.empty();
+}
+
 // ---- encoding requests
 
 static void PutWord(std::vector<unsigned char> *out, unsigned w)
@@ -193,9 +209,9 @@ static void PutString(std::vector<unsigned char> *out, const char *s)
 
 static bool Send(SaneLink *link, const std::vector<unsigned char> &request)
 {
-    if (link->control == INVALID_SOCKET)
+    if (link->control == (uintptr_t)INVALID_SOCKET)
         return Broken(link, "not connected to a scanner");
-    if (!SendAll(link->control, request, link->timeoutMs))
+    if (!SendAll((SOCKET)link->control, request, link->timeoutMs))
         return Broken(link, "the connection to the scanner was lost while sending a request");
     return true;
 }
@@ -214,7 +230,7 @@ static bool ReadFailed(SaneLink *link, ReadResult r)
 static bool GetWord(SaneLink *link, unsigned *w)
 {
     unsigned char b[4];
-    ReadResult r = RecvExact(link->control, b, 4, link->timeoutMs);
+    ReadResult r = RecvExact((SOCKET)link->control, b, 4, link->timeoutMs);
     if (r != READ_OK)
         return ReadFailed(link, r);
     *w = ((unsigned)b[0] << 24) | ((unsigned)b[1] << 16) | ((unsigned)b[2] << 8) | b[3];
@@ -251,7 +267,7 @@ static bool GetString(SaneLink *link, std::string *s, bool *isNull = NULL)
         return false;
     std::vector<char> bytes(n);
     if (n > 0) {
-        ReadResult r = RecvExact(link->control, &bytes[0], n, link->timeoutMs);
+        ReadResult r = RecvExact((SOCKET)link->control, &bytes[0], n, link->timeoutMs);
         if (r != READ_OK)
             return ReadFailed(link, r);
     }
@@ -293,7 +309,7 @@ static bool NoAuthorisation(SaneLink *link, const std::string &resource)
 
 void SaneInitLink(SaneLink *link, int timeoutMs)
 {
-    link->control = INVALID_SOCKET;
+    link->control = (uintptr_t)INVALID_SOCKET;
     link->timeoutMs = timeoutMs;
     link->host.clear();
     link->status = SANE_STATUS_GOOD;
@@ -301,14 +317,14 @@ void SaneInitLink(SaneLink *link, int timeoutMs)
     link->serverVersion = 0;
 }
 
-bool SaneConnected(const SaneLink *link) { return link->control != INVALID_SOCKET; }
+bool SaneConnected(const SaneLink *link) { return link->control != (uintptr_t)INVALID_SOCKET; }
 
 bool SaneConnect(SaneLink *link, const char *host, int port)
 {
     SaneDisconnect(link);
     link->status = SANE_STATUS_GOOD;
-    link->control = ConnectTo(host, port, link->timeoutMs, &link->error);
-    if (link->control == INVALID_SOCKET)
+    link->control = (uintptr_t)ConnectTo(host, port, link->timeoutMs, &link->error);
+    if (link->control == (uintptr_t)INVALID_SOCKET)
         return false;
     link->host = host;
     std::vector<unsigned char> request;
@@ -320,7 +336,7 @@ bool SaneConnect(SaneLink *link, const char *host, int port)
         return false;
     if (status != SANE_STATUS_GOOD) {
         DeviceFailed(link, "the scanner's server refused the connection", status);
-        CloseSocket(&link->control);
+        CloseLink(link);
         return false;
     }
     if ((link->serverVersion >> 24) != 1) {
@@ -334,12 +350,12 @@ bool SaneConnect(SaneLink *link, const char *host, int port)
 
 void SaneDisconnect(SaneLink *link)
 {
-    if (link->control == INVALID_SOCKET)
+    if (link->control == (uintptr_t)INVALID_SOCKET)
         return;
     std::vector<unsigned char> request;
     PutWord(&request, NET_EXIT);
-    SendAll(link->control, request, link->timeoutMs);
-    CloseSocket(&link->control);
+    SendAll((SOCKET)link->control, request, link->timeoutMs);
+    CloseLink(link);
 }
 
 static bool SimpleRequest(SaneLink *link, unsigned code, int handle)
@@ -536,7 +552,7 @@ bool SaneControl(SaneLink *link, int handle, std::vector<SaneOption> *options, i
                 return false;
     } else if (n > 0) {
         std::vector<char> bytes(n);
-        ReadResult r = RecvExact(link->control, &bytes[0], n, link->timeoutMs);
+        ReadResult r = RecvExact((SOCKET)link->control, &bytes[0], n, link->timeoutMs);
         if (r != READ_OK)
             return ReadFailed(link, r);
         gotText.assign(bytes.begin(), bytes.end());

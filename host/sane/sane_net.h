@@ -3,8 +3,7 @@
 // from the network checked, and every wait bounded by a timeout.
 #pragma once
 
-#include <winsock2.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,7 @@ enum {
 static const size_t SANE_MAX_IMAGE_BYTES = 256u * 1024 * 1024;
 
 struct SaneLink {
-    SOCKET control;
+    uintptr_t control;      // the Winsock socket, or its INVALID_SOCKET
     int timeoutMs;          // for connecting and for every wait on a reply or a record
     std::string host;       // where the data connections go
     int status;             // the device's status when a call failed with one, else GOOD
@@ -86,6 +85,8 @@ bool SaneConnect(SaneLink *link, const char *host, int port);
 // Says goodbye when connected and closes the connection; the link may connect again.
 void SaneDisconnect(SaneLink *link);
 bool SaneConnected(const SaneLink *link);
+// True when something at host:port accepts a TCP connection.
+bool SaneServerListening(const char *host, int port, int timeoutMs);
 
 bool SaneGetDevices(SaneLink *link, std::vector<SaneDevice> *devices);
 bool SaneOpen(SaneLink *link, const char *device, int *handle);

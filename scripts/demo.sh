@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds everything and runs the demo host's scripted
 # tour under Wine on an Xvfb display, printing where its screenshots and its log are. With
-# --interactive on a machine with a display (DISPLAY set) it opens the demo dialog instead.
-# Usage: scripts/demo.sh [--interactive] [--bmp FILE] [OUTDIR]
+# --interactive on a machine with a display (DISPLAY set) it opens the demo dialog instead. With
+# --scanner it runs the scripted scan against a local saned's test device instead of the tour
+# (scripts/scan_check.sh), leaving its PNGs and log in OUTDIR (default build/demo-scan).
+# Usage: scripts/demo.sh [--interactive] [--scanner] [--bmp FILE] [OUTDIR]
 #   OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (build/demo-tour); KELVO_BUILD_ROOT picks
 #   another build folder, as for scripts/test.sh.
 set -euo pipefail
@@ -10,6 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
 
 interactive=0
+scanner=0
 bmp=()
 outdir=""
 while [ $# -gt 0 ]; do
@@ -19,13 +22,18 @@ while [ $# -gt 0 ]; do
             [ $# -ge 2 ] || { echo "demo.sh: --bmp needs a file" >&2; exit 2; }
             bmp=(--bmp "$2")
             shift ;;
-        -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --scanner) scanner=1 ;;
+        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "demo.sh: unknown option $1" >&2; exit 2 ;;
         *) outdir="$1" ;;
     esac
     shift
 done
-outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour}"
+if [ "${scanner}" = 1 ]; then
+    outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-scan}"
+else
+    outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour}"
+fi
 mkdir -p "${outdir}"
 outdir="$(cd "${outdir}" && pwd)"
 demo="${KELVO_BUILD_ROOT}/i686/bin/kelvo_demo.exe"
@@ -44,11 +52,17 @@ if [ -z "${KELVO_IN_XVFB:-}" ]; then
         echo "demo.sh: no display (DISPLAY is not set), running the scripted tour instead"
     fi
     args=()
+    [ "${scanner}" = 0 ] || args+=(--scanner)
     [ ${#bmp[@]} -eq 0 ] || args+=("${bmp[@]}")
     KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}" "${outdir}"
 fi
 
 source "${root}/scripts/wine_env.sh"
+if [ "${scanner}" = 1 ]; then
+    status=0
+    "${root}/scripts/scan_check.sh" "${demo}" "${outdir}" || status=$?
+    exit ${status}
+fi
 # Windows paths for the program: Wine would read a Unix path against the current drive.
 [ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
 status=0

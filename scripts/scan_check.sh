@@ -33,7 +33,6 @@ stop_saned() {
     kill -TERM -- "-${saned_pid}" 2>/dev/null
     for _ in $(seq 20); do kill -0 "${saned_pid}" 2>/dev/null || break; sleep 0.1; done
     kill -KILL -- "-${saned_pid}" 2>/dev/null
-    wait "${saned_pid}" 2>/dev/null
     saned_pid=""
 }
 cleanup() {
@@ -48,6 +47,7 @@ for _ in $(seq 10); do
     listening "${candidate}" && continue
     SANE_CONFIG_DIR="${config}" setsid saned -l -p "${candidate}" >"${outdir}/saned.log" 2>&1 &
     saned_pid=$!
+    disown "${saned_pid}"
     for _ in $(seq 50); do
         listening "${candidate}" && { port="${candidate}"; break; }
         kill -0 "${saned_pid}" 2>/dev/null || break

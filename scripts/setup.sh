@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine: the mingw-w64 cross
-# compilers, Wine (32- and 64-bit), Xvfb, CMake and the GoogleTest sources. Safe to run again.
+# compilers, Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest sources, and the SANE network
+# daemon with its test device for the scripted scan. Safe to run again.
 set -euo pipefail
 
 need=()
@@ -15,6 +16,8 @@ command -v xvfb-run >/dev/null || need+=(xvfb)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v saned >/dev/null || need+=(sane-utils)
+dpkg -s libsane1 >/dev/null 2>&1 || need+=(libsane1)
 
 if [ ${#need[@]} -eq 0 ]; then
     exit 0

@@ -140,6 +140,22 @@ static double FromWord(const SaneOption &o, int w) { return IsFixed(o) ? w / 655
 static int OnGrid(const SaneOption &o, double v, bool up)
 {
     double raw = v * (IsFixed(o) ? 65536.0 : 1.0);
+    if (o.constraint == SANE_CONSTRAINT_WORD_LIST && !o.words.empty()) {
+        // The nearest listed value on the asked side, else the nearest on the other.
+        int best = o.words[0];
+        bool found = false;
+        for (int w : o.words) {
+            bool side = up ? w >= raw - 1e-6 : w <= raw + 1e-6;
+            bool closer = !found || fabs(w - raw) < fabs(best - raw);
+            if (side && closer) {
+                best = w;
+                found = true;
+            } else if (!found && fabs(w - raw) < fabs(best - raw)) {
+                best = w;
+            }
+        }
+        return best;
+    }
     if (o.constraint != SANE_CONSTRAINT_RANGE)
         return (int)(up ? ceil(raw - 1e-6) : floor(raw + 1e-6));
     double q = o.quant > 0 ? o.quant : 1;

@@ -248,8 +248,8 @@ static void CheckFailure(const char *what, const char *words, int status)
 
 static void CheckCancel()
 {
-    // Cancel is pressed before the first record arrives: the scan thread sends it on that
-    // record, in the middle of the scan.
+    // Cancel is pressed right after Scan: the scan thread sends it with the first record or
+    // while it waits for one, once the device has started.
     Snapshot before = Take();
     Click(ID_SCAN_SCAN);
     Click(ID_SCAN_CANCEL);

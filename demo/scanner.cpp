@@ -14,6 +14,8 @@ const int SCAN_RESOLUTION_COUNT = sizeof SCAN_RESOLUTIONS / sizeof SCAN_RESOLUTI
 
 static const int PANEL_HEIGHT = 64;
 static const int CONNECT_TIMEOUT_MS = 5000;
+// A scanner may warm up or move its head before the first data, and a slow one between records.
+static const int DATA_TIMEOUT_MS = 60000;
 static const int SERVER_STOP_WAIT_MS = 20000;
 static const double MM_PER_INCH = 25.4;
 
@@ -355,6 +357,7 @@ bool ScannerConnect(const std::string &hostPort)
     if (!ok)
         SetStatus("Scanner: give the scanner's server as HOST or HOST:PORT");
     SaneInitLink(&gScanner.link, CONNECT_TIMEOUT_MS);
+    gScanner.link.dataTimeoutMs = DATA_TIMEOUT_MS;
     if (ok && !SaneConnect(&gScanner.link, host.c_str(), port)) {
         SetStatus("Scanner: " + gScanner.link.error);
         ok = false;
@@ -387,7 +390,7 @@ static bool OnScanProgress(void *, size_t bytes)
     const SaneParameters &p = gScanner.job.image.params;
     size_t total = p.lines > 0 ? (size_t)p.bytesPerLine * p.lines : 0;
     PostMessageA(gDemo.dialog, WM_SCANNER_PROGRESS, (WPARAM)bytes, (LPARAM)total);
-    if (!gScanner.stopFolder.empty()) {
+    if (!gScanner.stopFolder.empty() && bytes > 0) {
         // The scripted run's lost server: the script stops the daemon on this file's cue; the
         // thread holds the scan here until the server is gone, so the rest of the image can
         // only come from what was already sent.
@@ -713,7 +716,7 @@ void DetachScannerPanel()
 {
     if (gScanner.thread) {
         InterlockedExchange(&gScanner.cancel, 1);
-        WaitForSingleObject(gScanner.thread, 2 * CONNECT_TIMEOUT_MS + SERVER_STOP_WAIT_MS);
+        WaitForSingleObject(gScanner.thread, DATA_TIMEOUT_MS + SERVER_STOP_WAIT_MS);
         CloseHandle(gScanner.thread);
         gScanner.thread = NULL;
     }

@@ -486,25 +486,39 @@ TEST(SaneClient, ReadsAWholeImageInRecordsOfAnySize)
     EXPECT_EQ(o.image.data, std::vector<unsigned char>(12, 0x80));
 }
 
-TEST(SaneClient, CancelSendsCancelAndDrainsTheData)
-{
-    FakeServer f;
-    StartServer(&f, [](Conn &c) {
+// The cancel goes out with the first record, or while the device is still silent before it.
+const ServeProc CANCEL_CASES[] = {
+    [](Conn &c) {
         Init(c);
         Open(c);
         Start(c);
         Record(c, 4, 4);
-        // The cancel arrives here; the server ends the stream and answers both cancels.
         Dummy(c);
         EndOfData(c, SANE_STATUS_CANCELLED);
         Dummy(c);
-    });
-    Outcome o = RunClient(f.port, CALL_SCAN, CancelAtOnce);
-    StopServer(&f);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.status, SANE_STATUS_CANCELLED);
-    EXPECT_NE(o.error.find("cancelled"), std::string::npos) << o.error;
-    EXPECT_TRUE(o.connected);
+    },
+    [](Conn &c) {
+        Init(c);
+        Open(c);
+        Start(c);
+        Dummy(c);
+        EndOfData(c, SANE_STATUS_CANCELLED);
+        Dummy(c);
+    },
+};
+
+TEST(SaneClient, CancelSendsCancelAndDrainsTheData)
+{
+    for (ServeProc serve : CANCEL_CASES) {
+        FakeServer f;
+        StartServer(&f, serve);
+        Outcome o = RunClient(f.port, CALL_SCAN, CancelAtOnce);
+        StopServer(&f);
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.status, SANE_STATUS_CANCELLED);
+        EXPECT_NE(o.error.find("cancelled"), std::string::npos) << o.error;
+        EXPECT_TRUE(o.connected);
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@ enum {
 // Version 1.0, network protocol 3.
 static const unsigned CLIENT_VERSION = (1u << 24) | (0u << 16) | 3u;
 static const unsigned END_OF_DATA = 0xffffffffu;
+static const int CANCEL_SLICE_MS = 200;
 static const int BYTE_ORDER_LITTLE = 0x1234, BYTE_ORDER_BIG = 0x4321;
 
 enum ReadResult { READ_OK, READ_CLOSED, READ_TIMEOUT, READ_FAILED };
@@ -311,6 +312,7 @@ void SaneInitLink(SaneLink *link, int timeoutMs)
 {
     link->control = (uintptr_t)INVALID_SOCKET;
     link->timeoutMs = timeoutMs;
+    link->dataTimeoutMs = timeoutMs;
     link->host.clear();
     link->status = SANE_STATUS_GOOD;
     link->error.clear();
@@ -666,6 +668,21 @@ static bool ReadRecords(SaneLink *link, int handle, DataStream *d, SaneImage *im
     bool cancelled = false;
     *status = SANE_STATUS_GOOD;
     for (;;) {
+        // Waits for the next record in slices, so a cancel reaches a device that is still
+        // warming up or slow to send.
+        int waited = 0;
+        while (!WaitFor(d->socket, false, CANCEL_SLICE_MS)) {
+            waited += CANCEL_SLICE_MS;
+            if (waited >= link->dataTimeoutMs)
+                return DataReadFailed(link, d, READ_TIMEOUT);
+            if (!cancelled && progress && progress(context, image->data.size())) {
+                cancelled = true;
+                if (!SaneCancel(link, handle)) {
+                    CloseSocket(&d->socket);
+                    return false;
+                }
+            }
+        }
         unsigned char b[4];
         ReadResult r = RecvExact(d->socket, b, 4, link->timeoutMs);
         if (r != READ_OK)
@@ -729,8 +746,14 @@ bool SaneScan(SaneLink *link, int handle, SaneImage *image, SaneProgressProc pro
     PutWord(&request, (unsigned)handle);
     int status, port, byteOrder;
     std::string resource;
-    if (!Send(link, request) || !GetInt(link, &status) || !GetInt(link, &port) ||
-        !GetInt(link, &byteOrder) || !GetString(link, &resource))
+    if (!Send(link, request))
+        return false;
+    // A device may warm up its lamp before it answers the start.
+    bool started = WaitFor((SOCKET)link->control, false, link->dataTimeoutMs);
+    if (!started)
+        return Broken(link, "the scanner did not start the scan in time");
+    if (!GetInt(link, &status) || !GetInt(link, &port) || !GetInt(link, &byteOrder) ||
+        !GetString(link, &resource))
         return false;
     if (!NoAuthorisation(link, resource))
         return false;

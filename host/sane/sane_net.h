@@ -46,11 +46,12 @@ enum {
 static const size_t SANE_MAX_IMAGE_BYTES = 256u * 1024 * 1024;
 
 struct SaneLink {
-    uintptr_t control;      // the Winsock socket, or its INVALID_SOCKET
-    int timeoutMs;          // for connecting and for every wait on a reply or a record
-    std::string host;       // where the data connections go
-    int status;             // the device's status when a call failed with one, else GOOD
-    std::string error;      // the last failure in words
+    uintptr_t control; // the Winsock socket, or its INVALID_SOCKET
+    int timeoutMs;     // for connecting and for every wait on a reply
+    int dataTimeoutMs; // for the start of a scan and each of its records; as timeoutMs at first
+    std::string host;  // where the data connections go
+    int status;        // the device's status when a call failed with one, else GOOD
+    std::string error; // the last failure in words
     unsigned serverVersion; // as the server announced it
 };
 
@@ -70,7 +71,8 @@ struct SaneParameters {
     int format, lastFrame, bytesPerLine, pixelsPerLine, lines, depth; // lines -1: not known
 };
 
-// Called after every data record with the bytes received so far; true asks to cancel the scan.
+// Called after every data record, and while the next is awaited, with the bytes received so far;
+// true asks to cancel the scan.
 typedef bool (*SaneProgressProc)(void *context, size_t bytes);
 
 struct SaneImage {

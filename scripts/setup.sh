@@ -13,11 +13,12 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xvfb-run >/dev/null || need+=(xvfb)
+# The SANE network daemon and its test device, for the scripted scan.
+command -v saned >/dev/null || need+=(sane-utils)
+dpkg -s libsane1 >/dev/null 2>&1 || need+=(libsane1)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-command -v saned >/dev/null || need+=(sane-utils)
-dpkg -s libsane1 >/dev/null 2>&1 || need+=(libsane1)
 
 if [ ${#need[@]} -eq 0 ]; then
     exit 0

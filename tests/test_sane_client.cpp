@@ -147,8 +147,8 @@ SOCKET Listen(int *port)
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr *)&a, sizeof a);
-    listen(s, 4);
+    if (bind(s, (sockaddr *)&a, sizeof a) != 0 || listen(s, 4) != 0)
+        ADD_FAILURE() << "the fake server cannot listen on the loopback address";
     int length = sizeof a;
     getsockname(s, (sockaddr *)&a, &length);
     *port = ntohs(a.sin_port);

@@ -230,6 +230,7 @@ static bool ReadFailed(SaneLink *link, ReadResult r)
 
 static bool GetWord(SaneLink *link, unsigned *w)
 {
+    *w = 0;
     unsigned char b[4];
     ReadResult r = RecvExact((SOCKET)link->control, b, 4, link->timeoutMs);
     if (r != READ_OK)

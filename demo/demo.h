@@ -84,6 +84,8 @@ int CurrentZoom();
 double FitPixelsPerInch();
 extern const COLORREF DEMO_BACK_COLOR;
 void UpdateStatus();
+// Hands the component a preview and an overlay for the document and frame as they stand.
+void RefreshImages();
 std::string StatusText();
 const char *NotificationName(int code);
 // Frame and document size of a page, in document units.

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include "demo.h"
+#include "scanner.h"
 
 #ifndef WM_MOUSEHWHEEL
 #define WM_MOUSEHWHEEL 0x020E
@@ -51,7 +52,7 @@ const char *NotificationName(int code)
 
 // Makes the preview again when the zoom or the document changed, and always the overlay for the
 // frame as it stands, then hands both over; the old images go only once they are replaced.
-static void RefreshImages()
+void RefreshImages()
 {
     SIZE size;
     gDemo.table->GetImageSize(&size);
@@ -59,7 +60,10 @@ static void RefreshImages()
     if (gDemo.previewStale || !gDemo.preview || gDemo.preview->dib->width != size.cx ||
         gDemo.preview->dib->height != size.cy) {
         oldPreview = gDemo.preview;
-        gDemo.preview = MakePreview(gDemo.page, gDemo.docWidth, gDemo.docHeight, size.cx, size.cy);
+        gDemo.preview = ScannerPreviewImage(size.cx, size.cy);
+        if (!gDemo.preview)
+            gDemo.preview =
+                MakePreview(gDemo.page, gDemo.docWidth, gDemo.docHeight, size.cx, size.cy);
     }
     RECT frame;
     gDemo.table->GetFrameRect(&frame);
@@ -381,6 +385,7 @@ static void OnCommand(int id, int code)
     case ID_FREEZE: SetFlagBit(PF_FROZEN, IsChecked(id)); break;
     case ID_ENABLED: ChooseEnabled(IsChecked(id)); break;
     case ID_WHOLE_DOCUMENT: SelectWholeDocument(); break;
+    default: OnScannerCommand(id, code); break;
     }
 }
 
@@ -390,6 +395,8 @@ static LRESULT CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam,
     case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_MOUSEWHEEL: OnWheel(wParam, lParam, false); return 0;
     case WM_MOUSEHWHEEL: OnWheel(wParam, lParam, true); return 0;
+    case WM_SCANNER_PROGRESS:
+    case WM_SCANNER_DONE: OnScannerMessage(message, wParam, lParam); return 0;
     case WM_CLOSE: CloseDemoDialog(); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
@@ -563,6 +570,7 @@ void CloseDemoDialog()
 {
     if (!gDemo.dialog)
         return;
+    DetachScannerPanel();
     // The component goes before the dialog that holds its windows.
     gDemo.table->Destroy(0);
     DestroyWindow(gDemo.dialog);

@@ -4,15 +4,21 @@
 #include <objbase.h>
 
 #include "demo.h"
+#include "scanner.h"
 
 static const char USAGE[] =
-    "usage: kelvo_demo.exe [--bmp FILE] [--tour OUTDIR [--check]]\n"
+    "usage: kelvo_demo.exe [--bmp FILE] [--scanner HOST[:PORT] [--scan-script OUTDIR]]\n"
+    "                      [--tour OUTDIR [--check]]\n"
     "  (no option)     open the demo dialog with a generated test page\n"
     "  --bmp FILE      show FILE, a BMP, instead of the test page; its recorded resolution\n"
     "                  (or 100 dpi) gives the document's size\n"
     "  --tour OUTDIR   drive the dialog through a scripted tour, saving a PNG screenshot after\n"
     "                  each step and a log of the notifications in OUTDIR, then exit\n"
     "  --check         with --tour: verify the screenshots and the log; exit code 1 on a fault\n"
+    "  --scanner HOST[:PORT]  connect the dialog's scanner panel to a SANE network server\n"
+    "                  (port 6566 unless given); Preview and Scan then use its first device\n"
+    "  --scan-script OUTDIR  with --scanner: preview, draw a frame, zoom, scan and check the\n"
+    "                  results and the device's errors, leaving the PNGs and scan.log in OUTDIR\n"
     "exit codes: 0 done, 1 a tour check failed, 2 usage, 3 bitmap file missing, 4 not a usable\n"
     "bitmap, 5 kelvo_preview.dll missing or not accepted, 6 the tour could not run\n";
 
@@ -36,6 +42,7 @@ static int RunInteractive()
         Complain("the component's Create failed");
         return EXIT_NO_COMPONENT;
     }
+    AttachScannerPanel();
     if (OwnConsole())
         ShowWindow(GetConsoleWindow(), SW_HIDE);
     MSG msg;
@@ -50,13 +57,17 @@ static int RunInteractive()
 
 int main(int argc, char **argv)
 {
-    const char *bitmap = NULL, *tour = NULL;
+    const char *bitmap = NULL, *tour = NULL, *scanner = NULL, *script = NULL;
     bool check = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--bmp") && i + 1 < argc) {
             bitmap = argv[++i];
         } else if (!strcmp(argv[i], "--tour") && i + 1 < argc) {
             tour = argv[++i];
+        } else if (!strcmp(argv[i], "--scanner") && i + 1 < argc) {
+            scanner = argv[++i];
+        } else if (!strcmp(argv[i], "--scan-script") && i + 1 < argc) {
+            script = argv[++i];
         } else if (!strcmp(argv[i], "--check")) {
             check = true;
         } else if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h") || !strcmp(argv[i], "/?")) {
@@ -71,6 +82,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "kelvo_demo: --check goes with --tour\n%s", USAGE);
         return EXIT_USAGE;
     }
+
+    if (script && !scanner) {
+        fprintf(stderr, "kelvo_demo: --scan-script goes with --scanner\n%s", USAGE);
+        return EXIT_USAGE;
+    }
+    if (scanner)
+        SetScannerHost(scanner);
 
     gDemo.page = PAGE_LETTER;
     if (bitmap) {
@@ -96,7 +114,9 @@ int main(int argc, char **argv)
     gDemo.table = library.table;
 
     CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
-    int status = tour ? RunTour(tour, check) : RunInteractive();
+    int status = tour     ? RunTour(tour, check)
+                 : script ? RunScanScript(scanner, script)
+                          : RunInteractive();
     CoUninitialize();
 
     CloseDemoDialog();

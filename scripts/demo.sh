@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds everything and runs the demo host's scripted
 # tour under Wine on an Xvfb display, printing where its screenshots and its log are. With
-# --interactive on a machine with a display (DISPLAY set) it opens the demo dialog instead.
-# Usage: scripts/demo.sh [--interactive] [--bmp FILE] [--dpi N] [OUTDIR]
+# --interactive on a machine with a display (DISPLAY set) it opens the demo dialog instead. With
+# --scanner it runs the scripted scan against a local saned's test device instead of the tour
+# (scripts/scan_check.sh), leaving its PNGs and log in OUTDIR (default build/demo-scan).
+# Usage: scripts/demo.sh [--interactive] [--scanner] [--bmp FILE] [--dpi N] [OUTDIR]
 #   --dpi N runs at N dots per inch (Wine's LogPixels, 144 for 150 %, 192 for 200 %) in a Wine
 #   prefix of its own; OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (demo-tour-dpiN with
 #   --dpi); KELVO_BUILD_ROOT picks another build folder, as for scripts/test.sh.
@@ -11,6 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
 
 interactive=0
+scanner=0
 bmp=()
 outdir=""
 while [ $# -gt 0 ]; do
@@ -24,14 +27,17 @@ while [ $# -gt 0 ]; do
             [ $# -ge 2 ] && [ "$2" -ge 96 ] 2>/dev/null || { echo "demo.sh: --dpi needs a number of 96 or more" >&2; exit 2; }
             export KELVO_DPI="$2"
             shift ;;
-        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --scanner) scanner=1 ;;
+        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "demo.sh: unknown option $1" >&2; exit 2 ;;
         *) outdir="$1" ;;
     esac
     shift
 done
 dpi="${KELVO_DPI:-96}"
-if [ "${dpi}" = 96 ]; then
+if [ "${scanner}" = 1 ]; then
+    outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-scan}"
+elif [ "${dpi}" = 96 ]; then
     outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour}"
 else
     outdir="${outdir:-${KELVO_BUILD_ROOT}/demo-tour-dpi${dpi}}"
@@ -54,6 +60,7 @@ if [ -z "${KELVO_IN_XVFB:-}" ]; then
         echo "demo.sh: no display (DISPLAY is not set), running the scripted tour instead"
     fi
     args=()
+    [ "${scanner}" = 0 ] || args+=(--scanner)
     [ ${#bmp[@]} -eq 0 ] || args+=("${bmp[@]}")
     # A screen that holds the dialog at its resolution.
     screen="$((1280 * dpi / 96))x$((1024 * dpi / 96))x24"
@@ -61,6 +68,11 @@ if [ -z "${KELVO_IN_XVFB:-}" ]; then
 fi
 
 source "${root}/scripts/wine_env.sh"
+if [ "${scanner}" = 1 ]; then
+    status=0
+    "${root}/scripts/scan_check.sh" "${demo}" "${outdir}" || status=$?
+    exit ${status}
+fi
 # Windows paths for the program: Wine would read a Unix path against the current drive.
 [ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
 status=0

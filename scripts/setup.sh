@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine: the mingw-w64 cross
-# compilers, Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest sources and unzip (the archive
-# test unpacks with it, as a user would). Safe to run again.
+# compilers, Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest sources, unzip (the archive
+# test unpacks with it, as a user would), the source checks' clang tools, and the SANE network
+# daemon with its test device for the scripted scan. Safe to run again.
 set -euo pipefail
 
 need=()
@@ -14,6 +15,9 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xvfb-run >/dev/null || need+=(xvfb)
+# The SANE network daemon and its test device, for the scripted scan.
+command -v saned >/dev/null || need+=(sane-utils)
+dpkg -s libsane1 >/dev/null 2>&1 || need+=(libsane1)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 command -v cpack >/dev/null || need+=(cmake)

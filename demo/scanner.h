@@ -1,0 +1,73 @@
+// The demo's scanner path: a panel under the dialog that connects to a scanner through the SANE
+// network protocol, previews the whole bed into the component and scans the frame to a PNG, with
+// progress, cancel and the device's status in words; and the scripted run that checks it.
+#pragma once
+
+#include <string>
+
+#include "demo.h"
+#include "sane_net.h"
+
+enum {
+    ID_SCAN_HOST = 3001,
+    ID_SCAN_CONNECT = 3002,
+    ID_SCAN_DEVICE = 3003,
+    ID_SCAN_RESOLUTION = 3004,
+    ID_SCAN_MODE = 3005,
+    ID_SCAN_PREVIEW = 3006,
+    ID_SCAN_SCAN = 3007,
+    ID_SCAN_CANCEL = 3008,
+    ID_SCAN_PROGRESS = 3009,
+    ID_SCAN_STATUS = 3010,
+};
+
+// Posted by the scan thread to the dialog: progress (wParam bytes so far, lParam the bytes
+// expected or 0 when the device does not know) and the end of a job.
+enum { WM_SCANNER_PROGRESS = WM_APP + 18, WM_SCANNER_DONE = WM_APP + 19 };
+
+const int SANE_DEFAULT_PORT = 6566;
+extern const int SCAN_RESOLUTIONS[];
+extern const int SCAN_RESOLUTION_COUNT;
+
+// The scanner the command line named (HOST[:PORT]), or empty; set before the dialog opens.
+void SetScannerHost(const std::string &host);
+// Grows the dialog by the scanner panel and connects when a host was named.
+void AttachScannerPanel();
+void DetachScannerPanel();
+bool ScannerPanelAttached();
+// Routes the panel's commands and the scan thread's messages; false when the id is not the panel's.
+bool OnScannerCommand(int id, int code);
+void OnScannerMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// The preview at width x height made from the last preview scan, or null when there is none
+// for the current document (the dialog then draws its own test page).
+ImageHandle *ScannerPreviewImage(int width, int height);
+
+// ---- for the scripted run
+struct ScanOutcome {
+    bool done; // the job has ended (ok or failed)
+    bool ok;
+    int status;
+    std::string error;
+    std::string savedPath; // the PNG of a scan
+    int width, height, resolution;
+    int askedWidth, askedHeight; // a preview's image size asked for
+    bool stopServerRequested;
+};
+bool ScannerConnect(const std::string &hostPort);
+bool ScannerBusy();
+const ScanOutcome &LastScanOutcome();
+std::string ScannerStatusText();
+// Sets a device option by name from text (a string option's value, or a number); false with
+// the status line saying why.
+bool ScannerSetOption(const char *name, const char *value);
+// The bed in document units, and the device's geometry quantisation in inches (0 when none).
+SIZE ScannerBedSize();
+double ScannerQuantInches();
+// With a folder set, the first data record of the next scan writes the file stop-server there
+// and waits (bounded) until the server no longer accepts connections.
+void RequestServerStopDuringNextScan(const std::string &folder);
+void SetScanFolder(const std::string &folder);
+void SetScannerLog(FILE *log);
+void ScannerLog(const char *format, ...);
+
+int RunScanScript(const std::string &hostPort, const std::string &outDir);

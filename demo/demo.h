@@ -42,6 +42,11 @@ enum {
 
 enum PageKind { PAGE_LETTER, PAGE_A4, PAGE_PHOTO, PAGE_BITMAP };
 
+// A length of the dialog's layout, given at 96 dpi, at the dialog's resolution; and the font
+// the dialog's controls use at that resolution.
+int Scaled(int size);
+HFONT DialogFont();
+
 // Resolutions offered for the scan-pixel ruler unit.
 extern const DWORD DPI_CHOICES[];
 extern const int DPI_CHOICE_COUNT;

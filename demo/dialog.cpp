@@ -214,7 +214,9 @@ void UpdateStatus()
 
 // ---- the resolution
 
-static int Scaled(int size) { return MulDiv(size, gLayoutDpi, 96); }
+int Scaled(int size) { return MulDiv(size, gLayoutDpi, 96); }
+
+HFONT DialogFont() { return gDialogFont; }
 
 static int ScreenDpi()
 {

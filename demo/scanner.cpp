@@ -667,13 +667,15 @@ bool OnScannerCommand(int id, int code)
 
 // ---- the panel
 
+// Rectangles are given at 96 dpi, as the rest of the dialog's, and scaled to its resolution.
 static HWND AddPanelControl(const char *className, const char *text, DWORD style, int x, int y,
                             int w, int h, int id)
 {
     HWND control = CreateWindowExA(className[0] == 'E' ? WS_EX_CLIENTEDGE : 0, className, text,
-                                   WS_CHILD | WS_VISIBLE | style, x, gScanner.panelTop + y, w, h,
+                                   WS_CHILD | WS_VISIBLE | style, Scaled(x),
+                                   gScanner.panelTop + Scaled(y), Scaled(w), Scaled(h),
                                    gDemo.dialog, (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
-    SendMessageA(control, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+    SendMessageA(control, WM_SETFONT, (WPARAM)DialogFont(), FALSE);
     return control;
 }
 
@@ -686,7 +688,7 @@ void AttachScannerPanel()
     GetWindowRect(gDemo.dialog, &window);
     gScanner.panelTop = client.bottom;
     SetWindowPos(gDemo.dialog, NULL, 0, 0, window.right - window.left,
-                 window.bottom - window.top + PANEL_HEIGHT, SWP_NOMOVE | SWP_NOZORDER);
+                 window.bottom - window.top + Scaled(PANEL_HEIGHT), SWP_NOMOVE | SWP_NOZORDER);
     gScanner.attached = true;
     const DWORD tab = WS_TABSTOP, list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
     const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;

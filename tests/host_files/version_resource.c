@@ -20,7 +20,7 @@ static const char *StringValue(void *info, const char *name)
     char path[128];
     void *value = NULL;
     UINT length = 0;
-    sprintf(path, "\\StringFileInfo\\040904B0\\%s", name);
+    snprintf(path, sizeof path, "\\StringFileInfo\\040904B0\\%s", name);
     if (!VerQueryValueA(info, path, &value, &length) || !value)
         return "";
     return (const char *)value;
@@ -41,7 +41,12 @@ int main(int argc, char **argv)
     }
     GetModuleFileNameA(NULL, path, sizeof path);
     slash = strrchr(path, '\\');
-    strcpy(slash ? slash + 1 : path, argv[1]);
+    slash = slash ? slash + 1 : path;
+    if (strlen(argv[1]) >= sizeof path - (size_t)(slash - path)) {
+        fprintf(stderr, "version_resource: %s: name too long\n", argv[1]);
+        return 2;
+    }
+    snprintf(slash, sizeof path - (size_t)(slash - path), "%s", argv[1]);
 
     size = GetFileVersionInfoSizeA(path, &handle);
     if (size == 0 || size > sizeof info || !GetFileVersionInfoA(path, 0, sizeof info, info)) {
@@ -52,16 +57,18 @@ int main(int argc, char **argv)
         printf("FAILED: %s has no fixed file information\n", path);
         return 1;
     }
-    sprintf(expected, "%u.%u.%u.0", major, minor, patch);
-    sprintf(fixedText, "%lu.%lu.%lu.%lu", (unsigned long)HIWORD(fixed->dwFileVersionMS),
-            (unsigned long)LOWORD(fixed->dwFileVersionMS),
-            (unsigned long)HIWORD(fixed->dwFileVersionLS),
-            (unsigned long)LOWORD(fixed->dwFileVersionLS));
+    snprintf(expected, sizeof expected, "%u.%u.%u.0", major, minor, patch);
+    snprintf(fixedText, sizeof fixedText, "%lu.%lu.%lu.%lu",
+             (unsigned long)HIWORD(fixed->dwFileVersionMS),
+             (unsigned long)LOWORD(fixed->dwFileVersionMS),
+             (unsigned long)HIWORD(fixed->dwFileVersionLS),
+             (unsigned long)LOWORD(fixed->dwFileVersionLS));
     Expect(strcmp(fixedText, expected) == 0, "fixed file version", fixedText);
-    sprintf(fixedText, "%lu.%lu.%lu.%lu", (unsigned long)HIWORD(fixed->dwProductVersionMS),
-            (unsigned long)LOWORD(fixed->dwProductVersionMS),
-            (unsigned long)HIWORD(fixed->dwProductVersionLS),
-            (unsigned long)LOWORD(fixed->dwProductVersionLS));
+    snprintf(fixedText, sizeof fixedText, "%lu.%lu.%lu.%lu",
+             (unsigned long)HIWORD(fixed->dwProductVersionMS),
+             (unsigned long)LOWORD(fixed->dwProductVersionMS),
+             (unsigned long)HIWORD(fixed->dwProductVersionLS),
+             (unsigned long)LOWORD(fixed->dwProductVersionLS));
     Expect(strcmp(fixedText, expected) == 0, "fixed product version", fixedText);
     Expect(strcmp(StringValue(info, "FileVersion"), argv[2]) == 0, "FileVersion",
            StringValue(info, "FileVersion"));

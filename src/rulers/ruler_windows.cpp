@@ -107,12 +107,26 @@ LRESULT CALLBACK RulerYWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return RulerWndProc(window, message, wParam, lParam, FALSE);
 }
 
+// A ruler that a failed Create never made is skipped: a null handle would repaint every window
+// on the screen.
+static void RefreshRuler(HWND window, BOOL horizontal)
+{
+    if (window)
+        RenderRuler(window, horizontal, TRUE);
+}
+
+static void RepaintRuler(HWND window)
+{
+    if (!window)
+        return;
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+}
+
 void RefreshRulers()
 {
-    RenderRuler(gPreview.rulerXWnd, TRUE, TRUE);
-    RenderRuler(gPreview.rulerYWnd, FALSE, TRUE);
-    InvalidateRect(gPreview.rulerXWnd, NULL, FALSE);
-    UpdateWindow(gPreview.rulerXWnd);
-    InvalidateRect(gPreview.rulerYWnd, NULL, FALSE);
-    UpdateWindow(gPreview.rulerYWnd);
+    RefreshRuler(gPreview.rulerXWnd, TRUE);
+    RefreshRuler(gPreview.rulerYWnd, FALSE);
+    RepaintRuler(gPreview.rulerXWnd);
+    RepaintRuler(gPreview.rulerYWnd);
 }

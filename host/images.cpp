@@ -86,7 +86,10 @@ ImageHandle *MakeImage8(int width, int height, const COLORREF *palette, int pale
 
 ImageHandle *MakePatternImage(int width, int height, int bitCount)
 {
-    ImageHandle *image = AllocateImage(width, height, bitCount);
+    int rows = height < 0 ? -height : height;
+    ImageHandle *image = AllocateImage(width, rows, bitCount);
+    if (height < 0)
+        image->dib->header.biHeight = rows;
     if (bitCount <= 8) {
         image->dib->header.biClrUsed = 1u << bitCount;
         for (int i = 0; i < (1 << bitCount); i++) {
@@ -95,7 +98,7 @@ ImageHandle *MakePatternImage(int width, int height, int bitCount)
             image->dib->colors[i].rgbBlue = (BYTE)(255 - i * 13);
         }
     }
-    int bytes = RowBytes(width, bitCount) * (height > 0 ? height : 0);
+    int bytes = RowBytes(width, bitCount) * rows;
     for (int i = 0; i < bytes; i++)
         image->dib->bits[i] = (BYTE)(i * 7 + i / 13);
     return image;

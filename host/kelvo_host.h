@@ -45,7 +45,7 @@ ImageHandle *MakeSolidImage24(int width, int height, COLORREF color);
 ImageHandle *MakeImage8(int width, int height, const COLORREF *palette, int paletteSize,
                         BYTE (*indexAt)(int x, int y, void *context), void *context);
 // An image of any bit depth (1, 4, 8, 16, 24 or 32) filled with a byte pattern, with a colour
-// table for the depths that have one. A negative height makes a bottom-up block.
+// table for the depths that have one. A negative height makes a bottom-up block of as many rows.
 ImageHandle *MakePatternImage(int width, int height, int bitCount);
 void FreeImage(ImageHandle *image);
 // The header of a top-down, uncompressed device-independent bitmap.

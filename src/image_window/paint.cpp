@@ -1,6 +1,8 @@
 // Double-buffered painting of the image window: the background, the preview at the scroll
 // position and the overlay inside the frame, drawn unscaled from the regions the update
 // rectangle needs, then copied to the window in one BitBlt.
+#include <climits>
+
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
@@ -32,9 +34,14 @@ static bool ClampRegionToImage(RECT *region, int *x, int *y, const DibImage *dib
               Clamped(region->right, width), Clamped(region->bottom, height)};
     if (r.right <= r.left || r.bottom <= r.top)
         return false;
-    // Only a corner below 0 moves; one beyond the image leaves an empty region.
-    *x += r.left - region->left;
-    *y += r.top - region->top;
+    // Only a corner below 0 moves; one beyond the image leaves an empty region. A point moved
+    // past the 32-bit range lies far outside the bitmap drawn into.
+    long long movedX = (long long)*x + r.left - region->left;
+    long long movedY = (long long)*y + r.top - region->top;
+    if (movedX > INT_MAX || movedY > INT_MAX)
+        return false;
+    *x = (int)movedX;
+    *y = (int)movedY;
     *region = r;
     return true;
 }

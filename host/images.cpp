@@ -32,10 +32,18 @@ static ImageHandle *AllocateImage(int width, int height, int bitCount)
     return handle;
 }
 
+// Rows and pixels are found from the block's header, which is what GDI reads; the width and
+// height fields before it may disagree with it.
 static BYTE *PixelAddress(const DibImage *dib, int x, int y)
 {
     int bitCount = dib->header.biBitCount;
-    return (BYTE *)dib->bits + y * RowBytes(dib->width, bitCount) + x * bitCount / 8;
+    return (BYTE *)dib->bits + y * RowBytes(dib->header.biWidth, bitCount) + x * bitCount / 8;
+}
+
+static int HeaderWidth(const DibImage *dib) { return dib->header.biWidth; }
+static int HeaderHeight(const DibImage *dib)
+{
+    return dib->header.biHeight < 0 ? -dib->header.biHeight : dib->header.biHeight;
 }
 
 ImageHandle *MakeImage24(int width, int height, COLORREF (*colorAt)(int x, int y, void *context),
@@ -76,6 +84,26 @@ ImageHandle *MakeImage8(int width, int height, const COLORREF *palette, int pale
     return image;
 }
 
+ImageHandle *MakePatternImage(int width, int height, int bitCount)
+{
+    int rows = height < 0 ? -height : height;
+    ImageHandle *image = AllocateImage(width, rows, bitCount);
+    if (height < 0)
+        image->dib->header.biHeight = rows;
+    if (bitCount <= 8) {
+        image->dib->header.biClrUsed = 1u << bitCount;
+        for (int i = 0; i < (1 << bitCount); i++) {
+            image->dib->colors[i].rgbRed = (BYTE)(i * 37);
+            image->dib->colors[i].rgbGreen = (BYTE)(i * 91);
+            image->dib->colors[i].rgbBlue = (BYTE)(255 - i * 13);
+        }
+    }
+    int bytes = RowBytes(width, bitCount) * rows;
+    for (int i = 0; i < bytes; i++)
+        image->dib->bits[i] = (BYTE)(i * 7 + i / 13);
+    return image;
+}
+
 void FreeImage(ImageHandle *image)
 {
     if (!image)
@@ -95,6 +123,21 @@ COLORREF ImagePixel(const ImageHandle *image, int x, int y)
     return RGB(p[2], p[1], p[0]);
 }
 
+static unsigned BitsAt(const BYTE *row, int x, int bitCount)
+{
+    int bit = x * bitCount;
+    return (row[bit / 8] >> (8 - bitCount - bit % 8)) & ((1u << bitCount) - 1);
+}
+
+static void PutBits(BYTE *row, int x, int bitCount, unsigned value)
+{
+    int bit = x * bitCount;
+    int shift = 8 - bitCount - bit % 8;
+    BYTE mask = (BYTE)(((1u << bitCount) - 1) << shift);
+    row[bit / 8] = (BYTE)((row[bit / 8] & ~mask) | ((value << shift) & mask));
+}
+
+// Pixels of the region that lie outside the source's pixel rows stay 0.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region)
 {
     const DibImage *from = source->dib;
@@ -104,12 +147,20 @@ ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region)
     ImageHandle *image = AllocateImage(w, h, bitCount);
     memcpy(image->dib->colors, from->colors, sizeof from->colors);
     image->dib->header.biClrUsed = from->header.biClrUsed;
+    image->dib->header.biCompression = from->header.biCompression;
+    // A bottom-up source keeps its bottom row first; the copy is top-down.
+    bool bottomUp = from->header.biHeight > 0;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             int sx = region->left + x, sy = region->top + y;
-            if (sx < 0 || sy < 0 || sx >= from->width || sy >= from->height)
+            if (sx < 0 || sy < 0 || sx >= HeaderWidth(from) || sy >= HeaderHeight(from))
                 continue;
-            memcpy(PixelAddress(image->dib, x, y), PixelAddress(from, sx, sy), bitCount / 8);
+            int row = bottomUp ? HeaderHeight(from) - 1 - sy : sy;
+            if (bitCount >= 8)
+                memcpy(PixelAddress(image->dib, x, y), PixelAddress(from, sx, row), bitCount / 8);
+            else
+                PutBits(PixelAddress(image->dib, 0, y), x, bitCount,
+                        BitsAt(PixelAddress(from, 0, row), sx, bitCount));
         }
     return image;
 }

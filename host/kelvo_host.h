@@ -44,15 +44,28 @@ ImageHandle *MakeSolidImage24(int width, int height, COLORREF color);
 // An 8-bit palettized image: palette entry i is palette[i], pixel (x, y) is indexAt(x, y).
 ImageHandle *MakeImage8(int width, int height, const COLORREF *palette, int paletteSize,
                         BYTE (*indexAt)(int x, int y, void *context), void *context);
+// An image of any bit depth (1, 4, 8, 16, 24 or 32) filled with a byte pattern, with a colour
+// table for the depths that have one. A negative height makes a bottom-up block of as many rows.
+ImageHandle *MakePatternImage(int width, int height, int bitCount);
 void FreeImage(ImageHandle *image);
 // The header of a top-down, uncompressed device-independent bitmap.
 BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount);
 COLORREF ImagePixel(const ImageHandle *image, int x, int y);
-// A new image of the same depth holding region of source.
+// A new top-down image of the same depth holding region of source, read by the source's header.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);
 
 // ---- the recording image service
-enum ServiceMode { SERVICE_EXTRACT, SERVICE_RETURN_NULL, SERVICE_RETURN_SOURCE };
+// The service copies the region, or misbehaves: it returns null, the source itself, an image
+// of another size than the region's, or a handle without a block. A region that is empty, or
+// not inside the source's width and height, or asked of a handle without a block, is recorded
+// and answered with null whatever the mode.
+enum ServiceMode {
+    SERVICE_EXTRACT,
+    SERVICE_RETURN_NULL,
+    SERVICE_RETURN_SOURCE,
+    SERVICE_WRONG_SIZE,
+    SERVICE_NO_BLOCK
+};
 struct ServiceCall {
     bool extract;       // ExtractRegion, else ReleaseImage
     ImageHandle *image; // the source, or the image given back
@@ -65,6 +78,8 @@ void SetServiceMode(ServiceMode mode);
 std::vector<ServiceCall> &ServiceCalls();
 // Images extracted and not yet given back.
 int OutstandingImages();
+// Whether region is non-empty and inside source's width and height fields.
+bool RegionInsideImage(const ImageHandle *source, const RECT *region);
 
 // ---- the recording notification callback
 struct Notification {

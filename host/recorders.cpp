@@ -1,20 +1,43 @@
 // The host's recording image service and notification callback.
+#include <cstdlib>
+
 #include "kelvo_host.h"
 
 static std::vector<ServiceCall> gServiceCalls;
 static ServiceMode gServiceMode = SERVICE_EXTRACT;
 static int gOutstanding = 0;
 
+bool RegionInsideImage(const ImageHandle *source, const RECT *region)
+{
+    const DibImage *dib = source ? source->dib : NULL;
+    return dib && 0 <= region->left && region->left < region->right &&
+           region->right <= dib->width && 0 <= region->top && region->top < region->bottom &&
+           region->bottom <= dib->height;
+}
+
+static ImageHandle *Answer(ImageHandle *source, const RECT *region)
+{
+    switch (gServiceMode) {
+    case SERVICE_RETURN_NULL: return NULL;
+    case SERVICE_RETURN_SOURCE: return source;
+    case SERVICE_WRONG_SIZE: {
+        // Wider by 13 pixels and half as high, taken from the region's corner.
+        RECT other = {region->left, region->top, region->right + 13,
+                      region->top + (region->bottom - region->top) / 2 + 1};
+        gOutstanding++;
+        return CopyRegion(source, &other);
+    }
+    case SERVICE_NO_BLOCK: gOutstanding++; return (ImageHandle *)calloc(1, sizeof(ImageHandle));
+    default: gOutstanding++; return CopyRegion(source, region);
+    }
+}
+
 static ImageHandle *KELVO_CALL ExtractRegion(ImageHandle *source, const RECT *region, DWORD a,
                                              DWORD b, DWORD c)
 {
     ServiceCall call = {true, source, *region, {a, b, c}, NULL};
-    if (gServiceMode == SERVICE_RETURN_SOURCE) {
-        call.result = source;
-    } else if (gServiceMode == SERVICE_EXTRACT) {
-        call.result = CopyRegion(source, region);
-        gOutstanding++;
-    }
+    if (RegionInsideImage(source, region))
+        call.result = Answer(source, region);
     gServiceCalls.push_back(call);
     return call.result;
 }

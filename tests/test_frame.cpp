@@ -533,6 +533,47 @@ TEST_F(FrameTest, CancelModeCommitsTheBand)
     EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{100});
 }
 
+// The host answers the release's PN_FRAME_SET by sending a new press on the frame's edge and
+// then destroys the component, from inside the notification or after it: the new press's
+// pointer clip goes with the component.
+HWND gPressFrom = NULL;
+bool gDestroyInside = false;
+void PressAgainOnFrameSet(int code, const RECT *)
+{
+    if (code != PN_FRAME_SET || !gPressFrom)
+        return;
+    HWND window = gPressFrom;
+    gPressFrom = NULL;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 125));
+    if (gDestroyInside)
+        gKelvo.table->Destroy(0);
+}
+
+TEST_F(FrameTest, APressSentFromTheReleasesNotificationLeavesNoClipAfterDestroy)
+{
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "Destroy inside the notification" : "Destroy after it");
+        Start();
+        gPressFrom = ImageWnd();
+        gDestroyInside = inside;
+        SetNotificationHook(PressAgainOnFrameSet);
+        Press(160, 125);
+        MoveHeld(190, 125);
+        Release(190, 125);
+        SetNotificationHook(NULL);
+        EXPECT_EQ(gPressFrom, (HWND)NULL) << "the notification did not come";
+        std::vector<RECT> clips = ClipsSet();
+        ASSERT_GE(clips.size(), 3u) << "press, release, new press";
+        EXPECT_FALSE(IsRectEmpty(&clips[2])) << "the new press confines the pointer";
+        if (inside)
+            created = false;
+        else
+            Destroy();
+        clips = ClipsSet();
+        EXPECT_TRUE(IsRectEmpty(&clips.back())) << "a clip is left after Destroy";
+    }
+}
+
 // With both scroll bars shown the edge clip is the image's visible part plus a pixel; a press
 // outside every zone on the last column or row beside a bar lies outside it and starts no
 // drag. Such a press keeps the pointer shape it found, through its moves and its release.

@@ -1,5 +1,7 @@
 // The preview image window: its message table (timer, cursor, zoom clicks, the mouse-ignore
 // flags) and its double-buffered painting of the host's images through the image service.
+#include <climits>
+#include <cstdlib>
 #include <sstream>
 
 #include "fixture.h"
@@ -129,7 +131,8 @@ COLORREF ExpectedPixel(const Scene &s, const RECT &update, int x, int y)
     if (!s.preview)
         return x < s.extent.cx && y < s.extent.cy ? WHITE : s.back;
     int px = x + s.sx, py = y + s.sy;
-    if (!s.previewDrawn || px >= s.preview->dib->width || py >= s.preview->dib->height)
+    if (!s.previewDrawn || px < 0 || py < 0 || px >= s.preview->dib->width ||
+        py >= s.preview->dib->height)
         return s.back;
     return ImagePixel(s.preview, px, py);
 }
@@ -1243,4 +1246,94 @@ TEST_F(ImageWindowTest, WithoutAnImageServiceOnlyWholeImagesAreDrawn)
     scene.overlay = NULL;
     EXPECT_TRUE(ScreenShows(part, across, scene));
     EXPECT_TRUE(ServiceCalls().empty());
+}
+
+TEST_F(ImageWindowTest, AHandleWithoutABlockPaintsAsNoImage)
+{
+    struct Case {
+        const char *name;
+        bool blocklessPreview, blocklessOverlay;
+    } cases[] = {
+        {"preview", true, false},
+        {"overlay", false, true},
+        {"both, one handle", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recreate();
+        ImageHandle *blockless = Keep((ImageHandle *)calloc(1, sizeof(ImageHandle)));
+        ImageHandle *preview = c.blocklessPreview ? blockless : Keep(MakePreview(232, 300, false));
+        T()->SetImages(preview, c.blocklessOverlay ? blockless : NULL);
+        Screen s = PaintAndCapture(NULL);
+        EXPECT_TRUE(ScreenShows(s, ClientRect(), BaseScene(c.blocklessPreview ? NULL : preview)));
+        EXPECT_TRUE(ServiceCalls().empty());
+    }
+}
+
+// The host widens the image window past the 464-pixel image and drags the thumb: the view's
+// offset can then lie left of the image. The region asked for stays inside the image, and the
+// columns left of it show the background.
+TEST_F(ImageWindowTest, ARegionReachingPastTheImageIsCutAndTheRestShowsTheBackground)
+{
+    UseDialog(800, 500, IMAGE_PLACEHOLDER, RULER_X_PLACEHOLDER, RULER_Y_PLACEHOLDER);
+    setup.zoom = 2;
+    setup.previewImage = Keep(MakePreview(464, 600, false));
+    ASSERT_TRUE(Create());
+    MoveWindow(ImageWnd(), 42, 42, 700, 300, TRUE);
+    SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+    Screen s = PaintAndCapture(NULL);
+    std::vector<ApiCall> draws = ApiCallsNamed("StretchDIBits");
+    ASSERT_FALSE(draws.empty());
+    RECT region = {0, 0, 464, 600}; // drawn from its own handle unless the service was asked
+    for (const ServiceCall &call : ServiceCalls()) {
+        if (!call.extract)
+            continue;
+        EXPECT_TRUE(RegionInsideImage(call.image, &call.region)) << Text(call.region);
+        region = call.region;
+    }
+    Scene scene = BaseScene(setup.previewImage);
+    scene.sx = region.left - draws[0].x; // the image's column shown at client x 0
+    scene.sy = region.top - draws[0].y;
+    EXPECT_TRUE(ScreenShows(s, ClientRect(), scene));
+}
+
+// Width and height fields that disagree with the block's header or lie outright: every region
+// asked for is non-empty and inside what the fields claim.
+TEST_F(ImageWindowTest, LyingImageSizesAskOnlyRegionsInsideThem)
+{
+    struct Case {
+        bool overlay; // the lying image is the overlay, else the preview
+        LONG width, height;
+    } cases[] = {
+        {false, INT_MIN, 300},
+        {false, 232, INT_MIN},
+        {false, -5, -5},
+        {false, 0, 0},
+        {false, INT_MAX, INT_MAX},
+        {false, 100, 50},
+        {true, INT_MIN, 40},
+        {true, -5, -5},
+        {true, 0, 0},
+        {true, INT_MAX, INT_MAX},
+    };
+    RECT update = {40, 40, 200, 150}; // inside the frame's top-left corner
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.overlay ? "overlay " : "preview ") + std::to_string(c.width) +
+                     " x " + std::to_string(c.height));
+        Recreate();
+        ImageHandle *preview = Keep(MakePreview(232, 300, false));
+        RECT f = FrameInWindow();
+        ImageHandle *overlay = Keep(MakeOverlay(f.right - f.left, f.bottom - f.top, false));
+        ImageHandle *liar = c.overlay ? overlay : preview;
+        liar->dib->width = c.width;
+        liar->dib->height = c.height;
+        T()->SetImages(preview, overlay);
+        PaintAndCapture(&update);
+        for (const ServiceCall &call : ServiceCalls()) {
+            if (call.extract) {
+                EXPECT_TRUE(RegionInsideImage(call.image, &call.region)) << Text(call.region);
+            }
+        }
+        EXPECT_EQ(0, OutstandingImages());
+    }
 }

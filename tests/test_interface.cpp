@@ -812,3 +812,41 @@ TEST_F(InterfaceTest, APlaceholderTheDialogLacksMakesCreateFail)
         EXPECT_EQ(LiveDeviceContexts(), contexts);
     }
 }
+
+// After a Create that failed for want of a ruler's placeholder, scrolling and zooming repaint
+// what exists; a null handle would stand for every window on the screen.
+TEST_F(InterfaceTest, ARulerThatCreateNeverMadeIsNotRepaintedAsTheScreen)
+{
+    struct Gesture {
+        const char *name;
+        UINT message;
+        WPARAM wParam;
+    } gestures[] = {
+        {"horizontal scroll", WM_HSCROLL, SB_LINEDOWN},
+        {"vertical scroll", WM_VSCROLL, SB_LINEDOWN},
+        {"zoom click", WM_LBUTTONUP, 0},
+    };
+    for (INT HostSetup::*missing : {&HostSetup::rulerXId, &HostSetup::rulerYId})
+        for (const Gesture &g : gestures) {
+            SCOPED_TRACE(std::string(missing == &HostSetup::rulerXId ? "rulerX, " : "rulerY, ") +
+                         g.name);
+            setup = DefaultSetup(dialog);
+            setup.flags = PF_ZOOM_TOOL;
+            setup.zoom = 2;
+            setup.*missing = 4242;
+            EXPECT_FALSE(Create());
+            ASSERT_NE(ImageWnd(), nullptr);
+            if (g.message == WM_LBUTTONUP)
+                Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+            ClearApiCalls();
+            SendMessageA(ImageWnd(), g.message, g.wParam, MAKELPARAM(50, 50));
+            bool imageRepainted = false;
+            for (const ApiCall &call : ApiCallsNamed("UpdateWindow"))
+                imageRepainted = imageRepainted || call.window == ImageWnd();
+            EXPECT_TRUE(imageRepainted);
+            for (const char *name : {"InvalidateRect", "UpdateWindow"})
+                for (const ApiCall &call : ApiCallsNamed(name))
+                    EXPECT_NE(call.window, nullptr) << name;
+            Destroy();
+        }
+}

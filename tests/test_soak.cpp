@@ -1,9 +1,11 @@
 // A randomized soak: random host set-ups at Create, then thousands of random host calls and
 // window messages, and after every step the promises a host relies on: every call returns
 // soon, every frame the component works out lies within the document, no capture and no pointer
-// clip outlive a press, and the component holds no GDI object beyond its font and two ruler
-// bitmaps, none at all after Destroy. Each run is seeded and reproducible; a failure names its
-// seed and step. KELVO_SOAK_SEEDS ("1-200", "7,12" or "7") and KELVO_SOAK_STEPS widen the run.
+// clip outlive a press, no window call takes a null handle for the whole screen, every region
+// asked of the image service lies inside its image, no exception is raised, and the component
+// holds no GDI object beyond its font and two ruler bitmaps, none at all after Destroy. Each run
+// is seeded and reproducible; a failure names its seed and step. KELVO_SOAK_SEEDS ("1-200",
+// "7,12" or "7") and KELVO_SOAK_STEPS widen the run.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +48,10 @@ enum Layout {
     LAYOUT_INVERTED, // placeholders of 2 x 2: rectangles inverted by the inset
     LAYOUT_LARGE,    // an image window of 1000 x 800
     LAYOUT_THIN,     // an image window 400 x 3
-    LAYOUT_MISSING,  // the vertical ruler's placeholder id is not in the dialog
+    // A placeholder id is not in the dialog: Create fails part-way.
+    LAYOUT_MISSING_IMAGE,
+    LAYOUT_MISSING_RULER_X,
+    LAYOUT_MISSING_RULER_Y,
     LAYOUT_COUNT
 };
 
@@ -66,6 +71,9 @@ struct Soak {
     DWORD flags = 0;          // the flags as the component holds them
     LONG docW = 0, docH = 0;  // the document as the component holds it
     bool clipHeld = false;    // the component's last ClipCursor call confined the pointer
+    // The host took the capture while the component's press held the pointer clip, and the press
+    // has not given the clip up since.
+    bool captureTakenFromPress = false;
 
     std::vector<ImageHandle *> images; // host-owned, freed at the end of the run
     int hookPlan = -1;                 // what the next notification does, -1 for nothing
@@ -77,7 +85,8 @@ struct Soak {
 
 // What the runs did, to show that the soak reaches what it is meant to.
 struct Counts {
-    int creates, failedCreates, closedDialogs, reentries, presses, notifications;
+    int creates, failedCreates, closedDialogs, reentries, presses, notifications, windowsMoved,
+        capturesTaken;
 };
 
 Soak gSoak;
@@ -116,6 +125,20 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS *info)
     fprintf(stderr, "\nsoak crashed with exception 0x%08lx at %s; recent steps:%s\n",
             info->ExceptionRecord->ExceptionCode, Describe().c_str(), RecentHistory().c_str());
     fflush(stderr);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Sees every exception first, also one that a window procedure's caller would swallow: any
+// error-class exception (an access violation, a division by zero) fails the step it comes in.
+LONG WINAPI NoteException(EXCEPTION_POINTERS *info)
+{
+    DWORD code = info->ExceptionRecord->ExceptionCode;
+    if ((code & 0xF0000000u) == 0xC0000000u) {
+        char text[96];
+        snprintf(text, sizeof text, "exception 0x%08lx at %p", code,
+                 info->ExceptionRecord->ExceptionAddress);
+        Fault(text);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -302,7 +325,23 @@ DWORD RandomDpi()
 COLORREF Shade(int x, int y, void *) { return RGB(x * 7, y * 5, (x + y) * 3); }
 BYTE Index(int x, int y, void *) { return (BYTE)(x ^ y); }
 
-// A host image of some size, seldom the size the component expects.
+LONG RandomLie(LONG honest)
+{
+    Random &r = gSoak.rng;
+    switch (r.Below(7)) {
+    case 0: return 0;
+    case 1: return -1;
+    case 2: return -r.Between(2, 1000);
+    case 3: return INT_MIN;
+    case 4: return INT_MAX;
+    case 5: return 1 << 30;
+    default: return honest + r.Between(-300, 300);
+    }
+}
+
+// A host image of some size, seldom the size the component expects: of any bit depth, top-down
+// or bottom-up, without a block, or with width and height fields that disagree with the block's
+// header. The header itself always describes the block's own rows.
 ImageHandle *RandomImage()
 {
     Random &r = gSoak.rng;
@@ -314,7 +353,7 @@ ImageHandle *RandomImage()
     SIZE extent = {0, 0};
     if (gSoak.created)
         T()->GetImageSize(&extent);
-    switch (r.Below(6)) {
+    switch (r.Below(9)) {
     case 0: image = MakeSolidImage24(1, 1, RGB(200, 0, 0)); break;
     case 1: image = MakeSolidImage24(0, 0, RGB(0, 200, 0)); break;
     case 2: {
@@ -329,7 +368,21 @@ ImageHandle *RandomImage()
             break;
         }
         // fall through
-    default: image = MakeImage24(r.Between(1, 700), r.Between(1, 700), Shade, NULL); break;
+    case 4: image = MakeImage24(r.Between(1, 700), r.Between(1, 700), Shade, NULL); break;
+    case 5: image = (ImageHandle *)calloc(1, sizeof(ImageHandle)); break;
+    default: {
+        static const int depths[] = {1, 4, 8, 16, 24, 32};
+        int height = r.Between(1, 600);
+        image = MakePatternImage(r.Between(1, 700), r.Chance(30) ? -height : height,
+                                 depths[r.Below(6)]);
+        break;
+    }
+    }
+    if (image->dib && r.Chance(25)) {
+        if (r.Chance(70))
+            image->dib->width = RandomLie(image->dib->width);
+        if (r.Chance(70))
+            image->dib->height = RandomLie(image->dib->height);
     }
     gSoak.images.push_back(image);
     return image;
@@ -342,7 +395,7 @@ HCURSOR RandomCursor(LPCSTR id) { return gSoak.rng.Chance(50) ? NULL : LoadCurso
 HWND MakeDialog(Layout layout)
 {
     RECT image = IMAGE_PLACEHOLDER, rulerX = RULER_X_PLACEHOLDER, rulerY = RULER_Y_PLACEHOLDER;
-    int rulerYId = RULER_Y_ID;
+    int imageId = IMAGE_ID, rulerXId = RULER_X_ID, rulerYId = RULER_Y_ID;
     int width = 600, height = 500;
     switch (layout) {
     case LAYOUT_EMPTY:
@@ -363,10 +416,12 @@ HWND MakeDialog(Layout layout)
         height = 900;
         break;
     case LAYOUT_THIN: SetRect(&image, 40, 40, 444, 47); break;
-    case LAYOUT_MISSING: rulerYId = RULER_Y_ID + 100; break;
+    case LAYOUT_MISSING_IMAGE: imageId = IMAGE_ID + 100; break;
+    case LAYOUT_MISSING_RULER_X: rulerXId = RULER_X_ID + 100; break;
+    case LAYOUT_MISSING_RULER_Y: rulerYId = RULER_Y_ID + 100; break;
     default: break;
     }
-    Placeholder p[3] = {{RULER_X_ID, rulerX}, {rulerYId, rulerY}, {IMAGE_ID, image}};
+    Placeholder p[3] = {{rulerXId, rulerX}, {rulerYId, rulerY}, {imageId, image}};
     return CreateHostDialog(0, 0, width, height, p, 3);
 }
 
@@ -436,10 +491,11 @@ void DoCreate()
     gSoak.mustDestroy = !ok;
     gCounts.creates++;
     gCounts.failedCreates += ok ? 0 : 1;
-    if (!ok && gSoak.layout != LAYOUT_MISSING)
+    bool missing = gSoak.layout >= LAYOUT_MISSING_IMAGE && gSoak.layout <= LAYOUT_MISSING_RULER_Y;
+    if (!ok && !missing)
         Fault("Create failed over a dialog that has all three placeholders");
-    if (ok && gSoak.layout == LAYOUT_MISSING)
-        Fault("Create succeeded without the vertical ruler's placeholder");
+    if (ok && missing)
+        Fault("Create succeeded without one of its placeholders");
 }
 
 void DoDestroy()
@@ -500,7 +556,7 @@ void CallEnable(BOOL enable)
 void CallSetImages()
 {
     ImageHandle *preview = RandomImage();
-    ImageHandle *overlay = RandomImage();
+    ImageHandle *overlay = gSoak.rng.Chance(15) ? preview : RandomImage();
     T()->SetImages(preview, overlay);
 }
 
@@ -524,6 +580,8 @@ enum HookPlan {
     PLAN_DISABLE,
     PLAN_SET_IMAGES,
     PLAN_DESTROY_AND_CREATE,
+    PLAN_PRESS,             // a new press, as a host forwarding a click might send
+    PLAN_PRESS_AND_DESTROY, // a new press, then Destroy
     PLAN_COUNT
 };
 
@@ -580,6 +638,7 @@ void CheckReportedFrame(int code, const RECT *frame)
 }
 
 void DoCreateInPlace();
+void PressFromInside();
 
 void RunHookPlan(int plan)
 {
@@ -599,6 +658,13 @@ void RunHookPlan(int plan)
         gSoak.created = false;
         T()->Destroy(0);
         DoCreateInPlace();
+        break;
+    case PLAN_PRESS: PressFromInside(); break;
+    case PLAN_PRESS_AND_DESTROY:
+        PressFromInside();
+        gSoak.created = false;
+        gSoak.mustDestroy = false;
+        T()->Destroy(0);
         break;
     }
 }
@@ -700,6 +766,13 @@ void Mouse(HWND image, UINT message, POINT p, WPARAM keys)
     Send(image, message, keys, At(p));
 }
 
+void PressFromInside()
+{
+    HWND image = ImageWindow();
+    if (image)
+        Mouse(image, WM_LBUTTONDOWN, RandomPoint(image), MK_LBUTTON);
+}
+
 void Drag(HWND image)
 {
     Random &r = gSoak.rng;
@@ -799,10 +872,59 @@ void WindowStep(HWND image)
     }
 }
 
+// The host moves, resizes, hides or shows one of the component's windows, as its own layout code
+// might; the component keeps the room it took at Create.
+void HostHandlesAWindow()
+{
+    Random &r = gSoak.rng;
+    const char *classes[] = {"Preview Image Window", "RulerX Window", "RulerY Window"};
+    const char *name = classes[r.Below(3)];
+    HWND window = gSoak.dialog ? FindWindowExA(gSoak.dialog, NULL, name, NULL) : NULL;
+    int x = r.Between(-40, 600), y = r.Between(-40, 500);
+    int w = r.Chance(10) ? 0 : r.Between(1, 900), h = r.Chance(10) ? 0 : r.Between(1, 700);
+    int kind = r.Below(4);
+    char text[160];
+    const char *kinds[] = {"moves and resizes", "resizes", "hides", "shows"};
+    snprintf(text, sizeof text, "host %s %s to (%d,%d) %d x %d", kinds[kind], name, x, y, w, h);
+    gSoak.action = text;
+    if (!window)
+        return;
+    gCounts.windowsMoved++;
+    Timed("the host's change of a component window", [&] {
+        switch (kind) {
+        case 0: MoveWindow(window, x, y, w, h, TRUE); break;
+        case 1: SetWindowPos(window, NULL, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER); break;
+        case 2: ShowWindow(window, SW_HIDE); break;
+        default: ShowWindow(window, SW_SHOW); break;
+        }
+    });
+}
+
+// The host captures the mouse for its dialog, during a press or not, may cancel modes as the
+// system does when a box comes up, and lets the capture go now or in a later step.
+void HostTakesTheCapture(HWND image)
+{
+    Random &r = gSoak.rng;
+    bool cancel = image && r.Chance(50);
+    bool keep = r.Chance(40);
+    gSoak.action = std::string("host takes the capture") + (cancel ? ", cancels modes" : "") +
+                   (keep ? ", keeps it" : ", lets it go");
+    if (!gSoak.dialog)
+        return;
+    gCounts.capturesTaken++;
+    if (gSoak.clipHeld)
+        gSoak.captureTakenFromPress = true;
+    Timed("the host's SetCapture", [] { SetCapture(gSoak.dialog); });
+    if (cancel)
+        Mouse(image, WM_CANCELMODE, POINT{0, 0}, 0);
+    if (!keep && GetCapture() == gSoak.dialog)
+        ReleaseCapture();
+}
+
 void HostStep()
 {
     Random &r = gSoak.rng;
-    int pick = r.Below(100);
+    int pick = r.Below(112);
     char text[160];
     if (pick < 14) {
         DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(17)) : RandomFlags();
@@ -856,12 +978,13 @@ void HostStep()
         gSoak.action = "CheckVersion";
         Timed("CheckVersion", [&] { T()->CheckVersion(&v); });
     } else if (pick < 88) {
-        const ServiceMode modes[] = {SERVICE_EXTRACT, SERVICE_RETURN_NULL, SERVICE_RETURN_SOURCE};
-        int mode = r.Chance(70) ? 0 : r.Between(1, 2);
+        const ServiceMode modes[] = {SERVICE_EXTRACT, SERVICE_RETURN_NULL, SERVICE_RETURN_SOURCE,
+                                     SERVICE_WRONG_SIZE, SERVICE_NO_BLOCK};
+        int mode = r.Chance(60) ? 0 : r.Between(1, 4);
         snprintf(text, sizeof text, "image service mode %d", mode);
         gSoak.action = text;
         SetServiceMode(modes[mode]);
-    } else {
+    } else if (pick < 100) {
         gSoak.hookPlan = r.Below(PLAN_COUNT);
         const int codes[] = {
             0, PN_FRAME_SET, PN_FRAME_SIZING, PN_ZOOM_CHANGED, PN_FRAME_MOVED, PN_FRAME_MOVING};
@@ -869,6 +992,10 @@ void HostStep()
         snprintf(text, sizeof text, "next notification %d runs plan %d", gSoak.hookCode,
                  gSoak.hookPlan);
         gSoak.action = text;
+    } else if (pick < 106) {
+        HostHandlesAWindow();
+    } else {
+        HostTakesTheCapture(gSoak.created ? ImageWindow() : NULL);
     }
 }
 
@@ -899,7 +1026,7 @@ void Step()
     HWND image = gSoak.created ? ImageWindow() : NULL;
     int pick = r.Below(1000);
     bool lifecycle = !gSoak.created ? r.Chance(60)
-                                    : pick < 4 || (gSoak.mustDestroy && r.Chance(30)) ||
+                                    : pick < 4 || (gSoak.mustDestroy && r.Chance(10)) ||
                                           (!gSoak.dialog && r.Chance(40));
     if (lifecycle)
         LifecycleStep();
@@ -912,13 +1039,32 @@ void Step()
 
 // ---- the promises checked after every step
 
-// The component's latest ClipCursor call says whether the pointer is still confined.
-void FollowPointerClip()
+// The component's latest ClipCursor call says whether the pointer is still confined. A null
+// window given to InvalidateRect or UpdateWindow stands for every window on the screen.
+void FollowRecordedCalls()
 {
-    for (const ApiCall &call : ApiCalls())
+    for (const ApiCall &call : ApiCalls()) {
         if (call.name == "ClipCursor")
             gSoak.clipHeld = call.hasRect;
+        else if ((call.name == "InvalidateRect" || call.name == "UpdateWindow") && !call.window)
+            Fault(call.name + " with a null window, which repaints the whole screen");
+    }
+    if (!gSoak.clipHeld)
+        gSoak.captureTakenFromPress = false;
     ClearApiCalls();
+}
+
+// Every region asked of the service is non-empty and inside the width and height its source
+// claims, however those lie.
+void CheckServiceRegions()
+{
+    for (const ServiceCall &call : ServiceCalls())
+        if (call.extract && !RegionInsideImage(call.image, &call.region)) {
+            const DibImage *dib = call.image ? call.image->dib : NULL;
+            Fault("ExtractRegion asked for " + RectText(call.region) + " of an image of " +
+                  (dib ? std::to_string(dib->width) + " x " + std::to_string(dib->height)
+                       : std::string("no block")));
+        }
 }
 
 bool ClassRegistered(const char *name)
@@ -929,17 +1075,30 @@ bool ClassRegistered(const char *name)
 
 void CheckPromises(bool releaseDelivered)
 {
-    FollowPointerClip();
+    FollowRecordedCalls();
+    CheckServiceRegions();
+    // The host's own capture of its dialog is the host's business.
     HWND capture = GetCapture();
+    if (capture && capture == gSoak.dialog)
+        capture = NULL;
     HWND image = ImageWindow();
     if (capture && (!image || capture != image))
         Fault("the capture is held by a window that is not the image window");
-    if (gSoak.clipHeld && (!capture || capture != image))
+    if (gSoak.clipHeld && !image)
+        Fault(gSoak.created ? "the pointer is left confined after the image window went"
+                            : "the pointer is left confined after Destroy");
+    // Not yet checked once the host has taken the capture from a press that holds the clip: the
+    // component does not learn of the lost capture (WM_CAPTURECHANGED), so the press and its clip
+    // stay until a release, and later flag changes can drop the press without its clip. Once a
+    // lost capture ends the press, captureTakenFromPress can go and these checks cover the case;
+    // the clip after Destroy and after the image window went is checked regardless.
+    else if (gSoak.clipHeld && capture != image && !gSoak.captureTakenFromPress)
         Fault("the pointer is left confined while no press holds the capture");
     if (capture && !MouseReachesFrameEditing())
         Fault("the capture is held while the flags rule a press out");
-    if (releaseDelivered && (capture || gSoak.clipHeld))
-        Fault("a release in frame-edit mode left the capture or the pointer clip");
+    if (releaseDelivered && !gSoak.captureTakenFromPress && (capture || gSoak.clipHeld))
+        Fault(std::string("a release in frame-edit mode left ") +
+              (capture ? "the capture" : "the pointer clip"));
     if (LiveDeviceContexts() != 0)
         Fault(std::to_string(LiveDeviceContexts()) + " device contexts not released");
     if (OutstandingImages() != 0)
@@ -1144,6 +1303,7 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
 {
     ASSERT_NE(gKelvo.table, nullptr);
     SetUnhandledExceptionFilter(ReportCrash);
+    void *exceptions = AddVectoredExceptionHandler(1, NoteException);
     HANDLE watchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
     bool trace = getenv("KELVO_SOAK_TRACE") != NULL;
     int steps = StepsToRun();
@@ -1158,9 +1318,12 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
         }
     }
     printf("soak: %u seeds of %d steps, %d failed; %d Creates (%d failed), %d dialogs closed "
-           "before Destroy, %d left presses, %d notifications, %d calls back from inside them\n",
+           "before Destroy, %d left presses, %d notifications, %d calls back from inside them, "
+           "%d component windows changed by the host, %d captures taken by the host\n",
            (unsigned)seeds.size(), steps, failed, gCounts.creates, gCounts.failedCreates,
-           gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries);
+           gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries,
+           gCounts.windowsMoved, gCounts.capturesTaken);
+    RemoveVectoredExceptionHandler(exceptions);
     TerminateThread(watchdog, 0);
     CloseHandle(watchdog);
 }

@@ -15,6 +15,22 @@ const UINT ANTS_AFTER_DRAG_MS = 100;
 // 0.9 held in single precision and widened: 0.8999999761581421.
 const double MIN_SIZE_ROUNDING = (double)0.9f;
 
+// A clip outlives the windows of the process that set it, so the component keeps track of the
+// one it set and gives it up whenever its press goes, however it goes.
+static void ConfinePointer(const RECT *clip)
+{
+    ClipCursor(clip);
+    gPreview.pointerClipped = 1;
+}
+
+void ReleasePointerClip()
+{
+    if (!gPreview.pointerClipped)
+        return;
+    ClipCursor(NULL);
+    gPreview.pointerClipped = 0;
+}
+
 static RECT ImageScreenRect(HWND window)
 {
     POINT topLeft = {0, 0};
@@ -92,7 +108,7 @@ static void ConfineMove(POINT p, const RECT *visible)
     SetCursorPos(p.x, p.y);
     RECT clip;
     if (IntersectRect(&clip, visible, &m))
-        ClipCursor(&clip);
+        ConfinePointer(&clip);
 }
 
 void BeginDrag(HWND window, LPARAM position)
@@ -135,7 +151,7 @@ void BeginDrag(HWND window, LPARAM position)
         MoveGrabbedEdges(&gPreview.frameWndRect, zone.dragHandle, x, y);
         MoveGrabbedEdges(&gPreview.bandRect, zone.dragHandle, x, y);
         TakeDragCursor(LoadCursorA(NULL, zone.systemCursor));
-        ClipCursor(&edgeClip);
+        ConfinePointer(&edgeClip);
         DrawBand(window, &gPreview.bandRect);
         break;
     case DRAG_MOVE:
@@ -151,7 +167,7 @@ void BeginDrag(HWND window, LPARAM position)
         gPreview.dragKind = DRAG_NEW;
         TakeDragCursor(zone.cursor);
         SetRect(&gPreview.bandRect, x, y, x, y);
-        ClipCursor(&edgeClip);
+        ConfinePointer(&edgeClip);
         DrawBand(window, &gPreview.bandRect);
         break;
     }
@@ -291,13 +307,16 @@ void EndDrag(HWND window, LPARAM)
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.savedCursor);
     ClipCursor(NULL);
+    gPreview.pointerClipped = 0;
     gPreview.buttonDown = 0;
     if (gPreview.dragKind != DRAG_NONE)
         CommitBand();
     WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
-    NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET,
-               &gPreview.setup.frame);
+    // The press is over before the host hears of it: a press the host sends from inside the
+    // notification is a new one, with its own drag kind and clip.
+    int code = gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET;
     gPreview.dragKind = DRAG_NONE;
+    NotifyHost(code, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
     SetTimer(window, ANTS_TIMER_ID, ANTS_AFTER_DRAG_MS, NULL);
@@ -340,7 +359,7 @@ void AbandonDragIfCutOff()
         SetCursor(gPreview.savedCursor);
     }
     ReleaseCapture();
-    ClipCursor(NULL);
+    ReleasePointerClip();
     gPreview.buttonDown = 0;
     gPreview.dragKind = DRAG_NONE;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
@@ -348,14 +367,14 @@ void AbandonDragIfCutOff()
         SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
 }
 
-// The image window goes while a drag is held (Destroy, or the host closing its dialog, also
-// from inside a notification of the drag): the capture goes with the window, but the pointer
-// clip and the drag would outlive it.
+// The image window goes while a press is held (Destroy, or the host closing its dialog, also
+// from inside a notification of the press): the capture goes with the window, but the pointer
+// clip and the press would outlive it.
 void ForgetDrag()
 {
+    ReleasePointerClip();
     if (gPreview.dragKind == DRAG_NONE)
         return;
-    ClipCursor(NULL);
     gPreview.buttonDown = 0;
     gPreview.dragKind = DRAG_NONE;
 }

@@ -18,6 +18,7 @@ void EndDrag(HWND window, LPARAM position);
 void SelectVisible(HWND window);
 void AbandonDragIfCutOff();
 void ForgetDrag();
+void ReleasePointerClip();
 
 void AntsTick(HWND window);
 void DrawAnts(HDC dc, const RECT *r);

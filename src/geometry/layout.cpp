@@ -153,11 +153,15 @@ void ScrollView(int bar, WPARAM request)
                                                   gPreview.setup.docHeight, pos, max);
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
 
+    // A ruler that a failed Create never made has no window: a null handle would repaint every
+    // window on the screen.
     HWND ruler = horizontal ? gPreview.rulerXWnd : gPreview.rulerYWnd;
     InvalidateRect(gPreview.imageWnd, NULL, FALSE);
-    InvalidateRect(ruler, NULL, FALSE);
+    if (ruler)
+        InvalidateRect(ruler, NULL, FALSE);
     UpdateWindow(gPreview.imageWnd);
-    UpdateWindow(ruler);
+    if (ruler)
+        UpdateWindow(ruler);
 }
 
 void ApplyZoom()

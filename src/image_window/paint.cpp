@@ -1,6 +1,8 @@
 // Double-buffered painting of the image window: the background, the preview at the scroll
 // position and the overlay inside the frame, drawn unscaled from the regions the update
 // rectangle needs, then copied to the window in one BitBlt.
+#include <climits>
+
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
@@ -19,28 +21,58 @@ static bool IsWholeImage(const RECT *region, const DibImage *dib)
            region->bottom == dib->height;
 }
 
-// Draws region of image unscaled with its top-left at (x, y) of dc. The image itself is drawn
-// when the region covers it all; otherwise the host's service extracts the region, and the
-// extracted image is given back right after drawing. An empty or inverted region (an image
-// smaller than the update rectangle's reach), or no service to ask, draws nothing.
-static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT *region)
+static LONG Clamped(LONG v, LONG high) { return v < 0 ? 0 : v > high ? high : v; }
+
+// Cuts region into the image, 0 to width and 0 to height as the image's block gives them (a
+// negative size counts as 0), and moves the drawing point (x, y) by as much as the region's
+// top-left corner moved. False when nothing of the image is left to draw.
+static bool ClampRegionToImage(RECT *region, int *x, int *y, const DibImage *dib)
 {
-    int w = region->right - region->left;
-    int h = region->bottom - region->top;
-    if (w <= 0 || h <= 0)
+    LONG width = dib->width > 0 ? dib->width : 0;
+    LONG height = dib->height > 0 ? dib->height : 0;
+    RECT r = {Clamped(region->left, width), Clamped(region->top, height),
+              Clamped(region->right, width), Clamped(region->bottom, height)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        return false;
+    // Only a corner below 0 moves; one beyond the image leaves an empty region. A point moved
+    // past the 32-bit range lies far outside the bitmap drawn into.
+    long long movedX = (long long)*x + r.left - region->left;
+    long long movedY = (long long)*y + r.top - region->top;
+    if (movedX > INT_MAX || movedY > INT_MAX)
+        return false;
+    *x = (int)movedX;
+    *y = (int)movedY;
+    *region = r;
+    return true;
+}
+
+// Draws region of image unscaled with its top-left at (x, y) of dc. The region is first cut
+// into the image; what it does not cover keeps the layer below. The image itself is drawn
+// when the region covers it all; otherwise the host's service extracts the region, and the
+// extracted image is given back right after drawing. An empty region, a handle without a
+// block, or no service to ask, draws nothing.
+static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT *wanted)
+{
+    if (!image->dib)
         return;
+    RECT region = *wanted;
+    if (!ClampRegionToImage(&region, &x, &y, image->dib))
+        return;
+    int w = region.right - region.left;
+    int h = region.bottom - region.top;
     ImageHandle *drawn = image;
     ImageService *service = gPreview.setup.imageService;
-    if (!IsWholeImage(region, image->dib)) {
+    if (!IsWholeImage(&region, image->dib)) {
         if (!service)
             return;
-        drawn = service->ExtractRegion(image, region, 0, 0, 0);
+        drawn = service->ExtractRegion(image, &region, 0, 0, 0);
         if (!drawn)
             return;
     }
     DibImage *dib = drawn->dib;
-    StretchDIBits(dc, x, y, w, h, 0, 0, w, h, dib->bits, (const BITMAPINFO *)&dib->header,
-                  DIB_RGB_COLORS, SRCCOPY);
+    if (dib)
+        StretchDIBits(dc, x, y, w, h, 0, 0, w, h, dib->bits, (const BITMAPINFO *)&dib->header,
+                      DIB_RGB_COLORS, SRCCOPY);
     if (drawn != image)
         service->ReleaseImage(drawn);
 }
@@ -48,7 +80,8 @@ static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT
 static void DrawPreview(HDC mem, const RECT *update, const RECT *imageArea)
 {
     ImageHandle *preview = gPreview.setup.previewImage;
-    if (!preview) {
+    // A handle whose image has not arrived yet shows as no image.
+    if (!preview || !preview->dib) {
         RECT white = *imageArea;
         OffsetRect(&white, -update->left, -update->top);
         FillWithColor(mem, &white, RGB(255, 255, 255));
@@ -73,7 +106,7 @@ static DWORD SmallerUnsigned(DWORD a, DWORD b) { return a < b ? a : b; }
 static void DrawOverlay(HDC mem, const RECT *update)
 {
     ImageHandle *overlay = gPreview.setup.overlayImage;
-    if ((gPreview.setup.flags & PF_HIDE_FRAME) || !overlay)
+    if ((gPreview.setup.flags & PF_HIDE_FRAME) || !overlay || !overlay->dib)
         return;
     RECT frame = gPreview.frameWndRect;
     RECT clipped;

@@ -28,8 +28,10 @@ static void RepaintImageWindow()
 
 static void RenderRulersAgain()
 {
-    SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
-    SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
+    if (gPreview.rulerXWnd)
+        SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
+    if (gPreview.rulerYWnd)
+        SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
 }
 
 static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)

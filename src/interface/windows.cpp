@@ -1,5 +1,6 @@
 // The three child windows laid over the host dialog's placeholder controls: how Create builds
 // them and lays out the view, and how Destroy, Enable and Show act on them.
+#include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "image_window/image_window.h"
 #include "interface/host_calls.h"
@@ -149,6 +150,8 @@ int DestroyComponent()
     DestroyOwnWindow(&gPreview.rulerXWnd, RULER_X_CLASS);
     DestroyOwnWindow(&gPreview.rulerYWnd, RULER_Y_CLASS);
     DestroyOwnWindow(&gPreview.imageWnd, IMAGE_WINDOW_CLASS);
+    // Also when the image window was gone already, or its handle no longer named it.
+    ReleasePointerClip();
     // The windows' own attempts fail, since a class cannot go while its window exists; once
     // they are gone, no class is left with a window procedure in a library the host may unload.
     UnregisterClassA(RULER_X_CLASS, gPreview.moduleInstance);

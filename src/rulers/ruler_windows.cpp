@@ -121,12 +121,26 @@ LRESULT CALLBACK RulerYWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return RulerWndProc(window, message, wParam, lParam, FALSE);
 }
 
+// A ruler that a failed Create never made is skipped: a null handle would repaint every window
+// on the screen. A ruler keeps the look of its own enabled state.
+static void RefreshRuler(HWND window, BOOL horizontal)
+{
+    if (window)
+        RenderRuler(window, horizontal, IsWindowEnabled(window));
+}
+
+static void RepaintRuler(HWND window)
+{
+    if (!window)
+        return;
+    InvalidateRect(window, NULL, FALSE);
+    UpdateWindow(window);
+}
+
 void RefreshRulers()
 {
-    RenderRuler(gPreview.rulerXWnd, TRUE, IsWindowEnabled(gPreview.rulerXWnd));
-    RenderRuler(gPreview.rulerYWnd, FALSE, IsWindowEnabled(gPreview.rulerYWnd));
-    InvalidateRect(gPreview.rulerXWnd, NULL, FALSE);
-    UpdateWindow(gPreview.rulerXWnd);
-    InvalidateRect(gPreview.rulerYWnd, NULL, FALSE);
-    UpdateWindow(gPreview.rulerYWnd);
+    RefreshRuler(gPreview.rulerXWnd, TRUE);
+    RefreshRuler(gPreview.rulerYWnd, FALSE);
+    RepaintRuler(gPreview.rulerXWnd);
+    RepaintRuler(gPreview.rulerYWnd);
 }

@@ -58,6 +58,7 @@ struct PreviewState {
     HCURSOR dragCursor;
     HCURSOR savedCursor;
     int lastMouseX, lastMouseY;
+    int pointerClipped; // the component's last ClipCursor call confined the pointer
 
     double minFrameWidthCm, minFrameHeightCm;
     int antsCount;

@@ -185,8 +185,8 @@ TEST_F(GeometryTest, FramePassingTheFarEdgeIsPulledBackInside)
         {{90000, 0, 100000, 9600}, {86000, 0, 96000, 9600}, {358, 0, 400, 40}},
         {{-500, 0, 100000, 100}, {0, 0, 96000, 100}, {0, 0, 400, 0}},
         // Within the document on the right: the negative left edge stays, and -2.08 pixels
-        // round toward zero to -1.
-        {{-500, 0, 9600, 100}, {-500, 0, 9600, 100}, {-1, 0, 40, 0}},
+        // round to the nearest pixel, -2.
+        {{-500, 0, 9600, 100}, {-500, 0, 9600, 100}, {-2, 0, 40, 0}},
         {{0, 70000, 9600, 80000}, {0, 66800, 9600, 76800}, {0, 278, 40, 320}},
     };
     for (const auto &c : cases) {
@@ -223,7 +223,7 @@ TEST_F(GeometryTest, FramesAtThe32BitLimitsMapWithoutOverflow)
         {{INT_MAX, 0, INT_MAX, 9600}, {81600, 0, 81600, 9600}, {232, 0, 232, 27}},
         {{INT_MIN, INT_MIN, INT_MIN + 1, INT_MIN + 1},
          {INT_MIN, INT_MIN, INT_MIN + 1, INT_MIN + 1},
-         {-6100805, -6100805, -6100805, -6100805}},
+         {-6100806, -6100806, -6100806, -6100806}},
         {{INT_MAX, INT_MAX, 0, 0}, {INT_MAX, INT_MAX, 0, 0}, {6100806, 6100806, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -249,11 +249,11 @@ TEST_F(GeometryTest, PixelsBeyondThe32BitRangeSaturate)
 
     RECT beyond = {INT_MAX, INT_MAX, 0, 0};
     T()->SetFrame(&beyond);
-    // The near edges saturate; 0 maps to -99 (-100 + 0.5 toward zero) and reads back as 1.
-    EXPECT_EQ(FrameRect(), Rect(INT_MAX, INT_MAX, 1, 1));
+    // The near edges saturate; 0 maps to -100 and reads back as 0.
+    EXPECT_EQ(FrameRect(), Rect(INT_MAX, INT_MAX, 0, 0));
     RECT before = {INT_MIN, INT_MIN, 0, 0};
     T()->SetFrame(&before);
-    EXPECT_EQ(FrameRect(), Rect(INT_MIN + 100, INT_MIN + 100, 1, 1));
+    EXPECT_EQ(FrameRect(), Rect(INT_MIN + 100, INT_MIN + 100, 0, 0));
 }
 
 // 5 x 11 inches: the fitted width, 136.36 pixels, rounds down to 136, so only the snap gives
@@ -273,10 +273,40 @@ TEST_F(GeometryTest, RightEdgeSnapsToTheDocumentOnlyAtTheExtent)
     EXPECT_EQ(rights, (std::vector<LONG>{47520, 48000, 48000}));
 }
 
-// 11 x 2 inches at zoom 2: hScrollPos 150 puts the document's left edge at -150 + 0.5,
-// which truncates toward zero to -149; GetFrameRect adds the 150 back.
-TEST_F(GeometryTest, RoundingTruncatesTowardZeroLeftOfTheView)
+// GetFrameRect does not depend on the scroll position, for frames inside, across and outside
+// the view: an edge left of or above the view rounds as it does inside it. 11 x 2.145 inches at
+// zoom 4 (ranges 1218 and 30, 145.45 pixels per inch); the edges fall between pixels.
+TEST_F(GeometryTest, FrameRectIgnoresScrolling)
 {
+    UseDocument(105600, 20592);
+    setup.zoom = 4;
+    ASSERT_TRUE(Create());
+    const RECT frames[] = {
+        {INCH, 2000, 2 * INCH, 14000},              // inside the view at first
+        {66, 1000, 98000, 20000},                   // across every edge of the view
+        {50000, 7000, 60000, 12000},                // beyond the view on the right
+        {-500, -300, 100, 50},                      // reaching outside the document
+        {3 * INCH + 37, 5003, 7 * INCH + 11, 5077}, // odd edges
+    };
+    struct {
+        WORD h, v;
+    } positions[] = {{0, 0}, {150, 7}, {609, 15}, {1218, 30}, {1, 29}};
+    for (const RECT &frame : frames) {
+        SCOPED_TRACE(::testing::PrintToString(frame));
+        Scroll(SB_HORZ, SB_TOP);
+        Scroll(SB_VERT, SB_TOP);
+        T()->SetFrame(&frame);
+        RECT unscrolled = FrameRect();
+        for (const auto &p : positions) {
+            SCOPED_TRACE(::testing::Message() << "at " << p.h << ", " << p.v);
+            Scroll(SB_HORZ, SB_THUMBPOSITION, p.h);
+            Scroll(SB_VERT, SB_THUMBPOSITION, p.v);
+            ASSERT_EQ(ScrollPos(SB_HORZ), p.h);
+            ASSERT_EQ(ScrollPos(SB_VERT), p.v);
+            EXPECT_EQ(FrameRect(), unscrolled);
+        }
+    }
+    // 11 x 2 inches at zoom 2, scrolled by 150: the document's left edge lies at client -150.
     UseDocument(105600, 19200);
     SetRect(&setup.frame, 0, 0, INCH, INCH);
     setup.zoom = 2;
@@ -284,7 +314,7 @@ TEST_F(GeometryTest, RoundingTruncatesTowardZeroLeftOfTheView)
     EXPECT_EQ(FrameRect(), Rect(0, 0, 73, 73));
     Scroll(SB_HORZ, SB_THUMBPOSITION, 150);
     ASSERT_EQ(ScrollPos(SB_HORZ), 150);
-    EXPECT_EQ(FrameRect(), Rect(-149 + 150, 0, -76 + 150, 73));
+    EXPECT_EQ(FrameRect(), Rect(0, 0, 73, 73));
 }
 
 // 2 x 0.5 inches at zoom 2: 800 x 200 pixels in a 400 pixel wide client, scrolled to the end

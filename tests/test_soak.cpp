@@ -1072,9 +1072,9 @@ int StepsToRun()
 // Faults the soak found, each in its smallest form.
 
 // At zoom 2 the letter document is 464 x 600 pixels in a 383 pixel wide client; scrolled to
-// the right end (82 pixels), the centimetre offset stands for 81 pixels only. A frame moved to
-// the image's left edge as far as the pointer clip reaches (client x -81), or past it as a
-// synthetic move can, came back with a left edge of -10 or far below.
+// the right end (82 pixels), the image's left edge lies at client x -82. A frame moved to it
+// as far as the pointer clip reaches, or past it as a synthetic move can, came back with a
+// left edge of -10 or far below.
 TEST_F(PreviewTest, FrameMovedToTheScrolledImagesLeftEdgeStaysInTheDocument)
 {
     setup.zoom = 2;
@@ -1082,8 +1082,8 @@ TEST_F(PreviewTest, FrameMovedToTheScrolledImagesLeftEdgeStaysInTheDocument)
     SendMessageA(ImageWnd(), WM_HSCROLL, SB_RIGHT, 0);
     RECT f;
     T()->GetFrameRect(&f);
-    ASSERT_EQ(f.left - 82, -26); // the frame's left edge in client pixels
-    for (int dx : {-81 + 26, -1000}) {
+    ASSERT_EQ(f.left - 82, -27); // the frame's left edge in client pixels
+    for (int dx : {-82 + 27, -1000}) {
         SCOPED_TRACE(dx);
         Notifications().clear();
         Mouse(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);

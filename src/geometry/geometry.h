@@ -15,5 +15,9 @@ void ApplyZoom();
 // The zoom the view is drawn at: HostSetup.zoom, except that a zoom of 0, which the host must
 // not give, is drawn as 1, the size the fit gives it.
 unsigned ViewZoom();
+// Where the visible part of the document starts on an axis (SB_HORZ or SB_VERT), in pixels of
+// the magnified image: the one offset that the mapping, the painting, the rulers and the pointer
+// clips all place the document with.
+int ScrollOffsetPixels(int bar);
 // zoom x pixelsPerCm: image pixels per document centimetre at the current zoom.
 double ZoomedPixelsPerCm();

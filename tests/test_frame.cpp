@@ -362,8 +362,10 @@ TEST_F(FrameTest, MoveDragConfinesThePointerAndReportsMoving)
     ASSERT_EQ(pos.size(), 1u);
     EXPECT_EQ(pos[0].x, 172);
     EXPECT_EQ(pos[0].y, 167);
-    // From the press point, the frame may go 100 left and up, 240 right and 150 down.
-    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(72, 67, 412, 317)});
+    // From the press point, the frame may go 100 left and up, 240 right and 150 down; the clip
+    // excludes its right and bottom, so they lie one beyond, where the frame meets the image's
+    // far edges.
+    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(72, 67, 413, 318)});
     MoveHeld(140, 135);
     MoveHeld(150, 130);
     std::vector<Notification> moving = NotificationsWith(PN_FRAME_MOVING);
@@ -382,7 +384,7 @@ TEST_F(FrameTest, MovingAFrameAsWideAsTheImageClipsToOneColumn)
     setup.frame = Doc(Rect(0, 100, 400, 150));
     Start();
     Press(200, 120);
-    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(242, 62, 243, 312)});
+    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(242, 62, 243, 313)});
     Release(200, 120);
 }
 

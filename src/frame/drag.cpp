@@ -72,22 +72,19 @@ static void TakeDragCursor(HCURSOR cursor)
 }
 
 // The pointer may move only so far that the moved frame stays within the image, whose left
-// edge lies at client x = -ox and right edge at W - ox; likewise vertically.
+// edge lies at client x = -ox and right edge at W - ox; likewise vertically. The clip's right
+// and bottom are exclusive, so each gets one pixel more for the frame to reach the image's far
+// edges (a frame exactly as wide as the image then moves only vertically).
 static void ConfineMove(POINT p, const RECT *visible)
 {
-    double k = ZoomedPixelsPerCm();
-    int ox = TruncToInt(gPreview.scrollOffsetXCm * k);
-    int oy = TruncToInt(gPreview.scrollOffsetYCm * k);
+    int ox = ScrollOffsetPixels(SB_HORZ);
+    int oy = ScrollOffsetPixels(SB_VERT);
     const RECT &f = gPreview.frameWndRect;
     RECT m;
     m.left = p.x - f.left - ox;
     m.top = p.y - f.top - oy;
-    m.right = p.x + (ImageExtentWidth() - ox - f.right);
-    m.bottom = p.y + (ImageExtentHeight() - oy - f.bottom);
-    if (m.right == m.left)
-        m.right = m.left + 1;
-    if (m.bottom == m.top)
-        m.bottom = m.top + 1;
+    m.right = p.x + (ImageExtentWidth() - ox - f.right) + 1;
+    m.bottom = p.y + (ImageExtentHeight() - oy - f.bottom) + 1;
     SetCursorPos(p.x, p.y);
     RECT clip;
     if (IntersectRect(&clip, visible, &m))

@@ -748,3 +748,45 @@ TEST_F(GeometryTest, ZoomZeroIsShownAsZoomOne)
     ZoomIn();
     EXPECT_EQ(ImageSize(), Size(464, 600));
 }
+
+// The bar's own thumb drag at zoom 250, whose ranges (99618 and 79698) pass 16 bits: the bar
+// tracks the thumb with the press, the moves and the release it finds in the queue, and its
+// messages carry only the low 16 bits of the place. Dragged to the end, the view reaches the
+// document's end, as the double click's visible image shows.
+TEST_F(GeometryTest, ThumbDraggedToTheEndAboveSixteenBitsReachesTheEnd)
+{
+    UseImageWindow(400, 320);
+    UseDocument(96000, 76800);
+    setup.zoom = 250;
+    setup.maxZoom = 250;
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(ScrollMax(SB_HORZ), 99618);
+    ASSERT_EQ(ScrollMax(SB_VERT), 79698);
+    HWND w = ImageWnd();
+    RECT client;
+    GetClientRect(w, &client);
+    int thumb = GetSystemMetrics(SM_CXHSCROLL) + 4; // just past the arrow, on the thumb
+    struct {
+        int bar;
+        UINT hit;
+        // Client coordinates of the thumb and of a place a little past the bar's end (the bar
+        // gives the thumb back its start when the pointer goes far beyond).
+        POINT press, end;
+    } drags[] = {
+        {SB_HORZ, HTHSCROLL, {thumb, client.bottom + 8}, {client.right + 20, client.bottom + 8}},
+        {SB_VERT, HTVSCROLL, {client.right + 8, thumb}, {client.right + 8, client.bottom + 20}},
+    };
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.bar == SB_HORZ ? "horizontal" : "vertical");
+        PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.end.x, d.end.y));
+        PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(d.end.x, d.end.y));
+        POINT screen = d.press;
+        ClientToScreen(w, &screen);
+        SendMessageA(w, WM_NCLBUTTONDOWN, d.hit, MAKELPARAM(screen.x, screen.y));
+        PumpMessages();
+        EXPECT_EQ(ScrollPos(d.bar), d.bar == SB_HORZ ? 99618 : 79698);
+    }
+    RECT visible = VisibleImageInDocument();
+    EXPECT_EQ(visible.right, 96000);
+    EXPECT_EQ(visible.bottom, 76800);
+}

@@ -65,6 +65,14 @@ static void MoveGrabbedEdges(RECT *r, int handle, int x, int y)
         r->bottom = y;
 }
 
+// Only a frame-edit press captures the mouse; an armed zoom click does not.
+static bool FrameEditPressHeld()
+{
+    return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
+}
+
+bool BandShown() { return gPreview.buttonDown && gPreview.dragKind != DRAG_NONE; }
+
 static void TakeDragCursor(HCURSOR cursor)
 {
     gPreview.dragCursor = cursor;
@@ -95,8 +103,11 @@ void BeginDrag(HWND window, LPARAM position)
 {
     int x = GET_X_LPARAM(position);
     int y = GET_Y_LPARAM(position);
-    if (gPreview.buttonDown)
+    // Only a held frame-edit press blocks the next one; a zoom click armed in another mode
+    // would swallow the user's drag, and goes.
+    if (FrameEditPressHeld())
         return;
+    gPreview.buttonDown = 0;
     gPreview.lastMouseX = x;
     gPreview.lastMouseY = y;
     if (!PointInImage(x, y))
@@ -180,7 +191,7 @@ void TrackDrag(HWND window, LPARAM position)
 {
     int x = GET_X_LPARAM(position);
     int y = GET_Y_LPARAM(position);
-    if (!gPreview.buttonDown) {
+    if (!FrameEditPressHeld()) {
         HoverCursor(x, y);
         return;
     }
@@ -258,38 +269,39 @@ static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent,
     *farEdge = (LONG)farPx;
 }
 
+// The whole band becomes the frame, for an edge drag too: its other edges are those of the
+// frame at the press, while frameWndRect holds whatever a host call set during the drag.
 static void CommitBand()
 {
     DrawBand(gPreview.imageWnd, &gPreview.bandRect);
     gPreview.bandRect = Normalised(gPreview.bandRect);
     RECT &frame = gPreview.frameWndRect;
-    const RECT &band = gPreview.bandRect;
-    if (gPreview.dragKind == DRAG_EDGE_X) {
-        frame.left = band.left;
-        frame.right = band.right;
-    } else if (gPreview.dragKind == DRAG_EDGE_Y) {
-        frame.top = band.top;
-        frame.bottom = band.bottom;
-    } else {
-        frame = band;
-    }
+    frame = gPreview.bandRect;
     CommitAxis(&frame.left, &frame.right, gPreview.hScrollPos, ImageExtentWidth(),
                MinimumFramePixels(gPreview.minFrameWidthCm));
     CommitAxis(&frame.top, &frame.bottom, gPreview.vScrollPos, ImageExtentHeight(),
                MinimumFramePixels(gPreview.minFrameHeightCm));
 }
 
-void EndDrag(HWND window, LPARAM)
+// The press ends before the capture goes: releasing it sends WM_CAPTURECHANGED, which ends a
+// held press. A capture another window has taken is left to it.
+static void ReleasePress(HWND window)
 {
-    if (!gPreview.buttonDown)
-        return;
-    ReleaseCapture();
+    gPreview.buttonDown = 0;
+    if (GetCapture() == window)
+        ReleaseCapture();
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.savedCursor);
     ClipCursor(NULL);
-    gPreview.buttonDown = 0;
+}
+
+static void EndPress(HWND window)
+{
+    ReleasePress(window);
     if (gPreview.dragKind != DRAG_NONE)
         CommitBand();
+    else
+        gPreview.frameWndRect = Normalised(gPreview.frameWndRect);
     WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
     NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET,
                &gPreview.setup.frame);
@@ -297,6 +309,21 @@ void EndDrag(HWND window, LPARAM)
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
     SetTimer(window, ANTS_TIMER_ID, ANTS_AFTER_DRAG_MS, NULL);
+}
+
+// A release without a frame-edit press (a zoom click armed in another mode) sets no frame.
+void EndDrag(HWND window, LPARAM)
+{
+    if (FrameEditPressHeld())
+        EndPress(window);
+}
+
+// The capture has already gone to another window: a press still held was a frame-edit press,
+// the only kind that captures the mouse.
+void EndDragWithoutCapture(HWND window)
+{
+    if (gPreview.buttonDown)
+        EndPress(window);
 }
 
 void SelectVisible(HWND window)
@@ -311,14 +338,10 @@ void SelectVisible(HWND window)
     UpdateWindow(window);
 }
 
-// Only a frame-edit press captures the mouse; an armed zoom click does not.
-static bool FrameEditPressHeld()
-{
-    return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
-}
-
-// A press held while the flags turn frame editing off, or the mouse or the window off, would
-// never see its release: it ends here without committing anything or telling the host.
+// A press held while the flags change would not see its release once they stop the mouse.
+// Disabling ends it as WM_CANCELMODE does, committing the band; frame editing switched off,
+// PF_FROZEN or PF_INPUT_LOCKED end it without a commit, and the host hears that the frame it
+// holds stays, so a host that followed the drag's reports always learns how the press ended.
 void AbandonDragIfCutOff()
 {
     DWORD flags = gPreview.setup.flags;
@@ -326,22 +349,23 @@ void AbandonDragIfCutOff()
     // release: disabling the component would zoom it.
     if ((flags & PF_DISABLED) && !FrameEditPressHeld())
         gPreview.buttonDown = 0;
-    bool pressGoesOn =
-        (flags & PF_FRAME_EDIT) && (flags & (PF_MOUSE_IGNORE_MASK | PF_DISABLED)) == 0;
-    if (pressGoesOn || !FrameEditPressHeld())
+    if (!FrameEditPressHeld())
         return;
     HWND window = gPreview.imageWnd;
-    if (gPreview.dragKind != DRAG_NONE) {
-        DrawBand(window, &gPreview.bandRect);
-        SetCursor(gPreview.savedCursor);
+    bool mouseGoesOn = (flags & PF_FRAME_EDIT) && (flags & PF_MOUSE_IGNORE_MASK) == 0;
+    if (mouseGoesOn) {
+        if (flags & PF_DISABLED)
+            EndDrag(window, 0);
+        return;
     }
-    ReleaseCapture();
-    ClipCursor(NULL);
-    gPreview.buttonDown = 0;
+    if (gPreview.dragKind != DRAG_NONE)
+        DrawBand(window, &gPreview.bandRect);
+    ReleasePress(window);
     gPreview.dragKind = DRAG_NONE;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
     if ((flags & PF_DISABLED) == 0)
         SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
 }
 
 // The image window goes while a drag is held (Destroy, or the host closing its dialog, also

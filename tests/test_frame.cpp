@@ -827,6 +827,43 @@ TEST_F(FrameTest, HostCallsInsideADragsNotificationLeaveNoBandDebris)
     SetNotificationHook(NULL);
 }
 
+// Whatever frame the host gave, one that is inverted, outside the document or beyond the
+// 32-bit pixel range, the frame a click makes is normalised and inside the document. At zoom 2
+// the last column beside the vertical bar starts no drag and keeps the frame it finds.
+TEST_F(FrameTest, AClickAfterABadHostFrameReportsAFrameInsideTheDocument)
+{
+    const RECT frames[] = {
+        {620720912, 1, -32768, 0},
+        {-5000, -5000, -100, -100},
+        {50000, 40000, 20000, 10000},
+        {-3 * DOC_W, 5, 3 * DOC_W, 1},
+    };
+    const POINT clicks[] = {{130, 125}, {5, 5}, {395, 295}, {200, 2}, {382, 150}};
+    for (WORD zoom : {1, 2}) {
+        setup.zoom = zoom;
+        Start();
+        LONG unitsPerPx = UNITS_PER_PX / zoom;
+        for (const RECT &f : frames) {
+            for (POINT p : clicks) {
+                SCOPED_TRACE(::testing::Message() << "zoom " << zoom << ", {" << f.left << ", "
+                                                  << f.top << ", " << f.right << ", " << f.bottom
+                                                  << "} clicked at " << p.x << ", " << p.y);
+                T()->SetFrame(&f);
+                Notifications().clear();
+                Click(p.x, p.y);
+                ASSERT_EQ(Notifications().size(), 1u);
+                RECT r = Notifications()[0].frame;
+                EXPECT_TRUE(0 <= r.left && r.left <= r.right && r.right <= DOC_W)
+                    << r.left << " " << r.right;
+                EXPECT_TRUE(0 <= r.top && r.top <= r.bottom && r.bottom <= DOC_H)
+                    << r.top << " " << r.bottom;
+                EXPECT_EQ(FramePx(), Rect(r.left / unitsPerPx, r.top / unitsPerPx,
+                                          r.right / unitsPerPx, r.bottom / unitsPerPx));
+            }
+        }
+    }
+}
+
 // Flags that leave frame editing on let the press go on to its release.
 TEST_F(FrameTest, FlagsThatKeepFrameEditingLeaveAHeldPressAlone)
 {

@@ -172,6 +172,39 @@ static void HoverCursor(int x, int y)
         SetCursor(HitTestFrame(x, y).cursor);
 }
 
+// A window rectangle of the frame in document units. An edge that lies on the pixel where the
+// held frame shows it keeps the held frame's document position, so that a frame the user did
+// not move comes back unchanged whatever the scale; every other edge is converted. The result
+// is normalised and inside the document, whatever frame the host gave.
+static void FrameToDoc(const RECT *wnd, RECT *out)
+{
+    WindowToDoc(wnd, out);
+    // An empty layout shows no document position on any pixel.
+    if (!(gPreview.pixelsPerInch > 0.0))
+        return;
+    RECT held = gPreview.setup.frame;
+    RECT shown;
+    DocToWindow(&held, &shown);
+    LONG w = gPreview.setup.docWidth, h = gPreview.setup.docHeight;
+    RECT kept = *out;
+    if (wnd->left == shown.left && 0 <= held.left && held.left <= w)
+        kept.left = held.left;
+    if (wnd->right == shown.right && 0 <= held.right && held.right <= w)
+        kept.right = held.right;
+    if (wnd->top == shown.top && 0 <= held.top && held.top <= h)
+        kept.top = held.top;
+    if (wnd->bottom == shown.bottom && 0 <= held.bottom && held.bottom <= h)
+        kept.bottom = held.bottom;
+    if (kept.left <= kept.right) {
+        out->left = kept.left;
+        out->right = kept.right;
+    }
+    if (kept.top <= kept.bottom) {
+        out->top = kept.top;
+        out->bottom = kept.bottom;
+    }
+}
+
 static RECT Normalised(RECT r)
 {
     if (r.left > r.right) {
@@ -229,7 +262,7 @@ void TrackDrag(HWND window, LPARAM position)
 
     RECT normal = Normalised(gPreview.bandRect);
     RECT doc;
-    WindowToDoc(&normal, &doc);
+    FrameToDoc(&normal, &doc);
     NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVING : PN_FRAME_SIZING, &doc);
 }
 
@@ -283,6 +316,16 @@ static void CommitBand()
                MinimumFramePixels(gPreview.minFrameHeightCm));
 }
 
+// The frame the user's action leaves becomes the host's frame, and the window rectangle is
+// mapped back from it, so the overlay and the ants outline the same pixels.
+static void TakeFrameFromWindow()
+{
+    RECT doc;
+    FrameToDoc(&gPreview.frameWndRect, &doc);
+    gPreview.setup.frame = doc;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+}
+
 // The press ends before the capture goes: releasing it sends WM_CAPTURECHANGED, which ends a
 // held press. A capture another window has taken is left to it.
 static void ReleasePress(HWND window)
@@ -302,7 +345,7 @@ static void EndPress(HWND window)
         CommitBand();
     else
         gPreview.frameWndRect = Normalised(gPreview.frameWndRect);
-    WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
+    TakeFrameFromWindow();
     NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET,
                &gPreview.setup.frame);
     gPreview.dragKind = DRAG_NONE;
@@ -326,13 +369,15 @@ void EndDragWithoutCapture(HWND window)
         EndPress(window);
 }
 
+// The visible image: the client area within the image as it lies scrolled in the window.
 void SelectVisible(HWND window)
 {
     RECT client;
     GetClientRect(window, &client);
-    RECT extent = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
-    IntersectRect(&gPreview.frameWndRect, &client, &extent);
-    WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
+    RECT image = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
+    OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
+    IntersectRect(&gPreview.frameWndRect, &client, &image);
+    TakeFrameFromWindow();
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);

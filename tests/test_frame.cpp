@@ -680,6 +680,9 @@ TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItAndReportTheFrame)
         {"disabled by the flags", flags(PF_FRAME_EDIT | PF_DISABLED), flags(PF_FRAME_EDIT), true},
         {"Enable(FALSE)", [](FunctionTable *t) { t->Enable(FALSE); },
          [](FunctionTable *t) { t->Enable(TRUE); }, true},
+        {"the host disabling the window",
+         [this](FunctionTable *) { EnableWindow(ImageWnd(), FALSE); },
+         [this](FunctionTable *) { EnableWindow(ImageWnd(), TRUE); }, true},
     };
     StartWithPreview();
     HWND w = ImageWnd();

@@ -765,6 +765,12 @@ TEST_F(FrameTest, ACaptureTakenByAnotherWindowEndsThePress)
     SetFramePx(FRAME);
     Drag(160, 125, 170, 125);
     EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
+    // The capture a destroyed window loses ends no press with a report.
+    Press(164, 125);
+    MoveHeld(180, 125);
+    Notifications().clear();
+    Destroy();
+    EXPECT_TRUE(Notifications().empty());
     DestroyWindow(other);
 }
 

@@ -71,7 +71,7 @@ static bool FrameEditPressHeld()
     return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
 }
 
-bool BandShown() { return gPreview.buttonDown && gPreview.dragKind != DRAG_NONE; }
+bool BandShown() { return FrameEditPressHeld() && gPreview.dragKind != DRAG_NONE; }
 
 static void TakeDragCursor(HCURSOR cursor)
 {
@@ -108,6 +108,7 @@ void BeginDrag(HWND window, LPARAM position)
     if (FrameEditPressHeld())
         return;
     gPreview.buttonDown = 0;
+    gPreview.dragKind = DRAG_NONE;
     gPreview.lastMouseX = x;
     gPreview.lastMouseY = y;
     if (!PointInImage(x, y))

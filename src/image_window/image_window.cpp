@@ -136,11 +136,13 @@ static LRESULT OnLeftUp(HWND window, WPARAM keys, LPARAM position)
     return 0;
 }
 
-// Another window took the capture during a press (a pop-up, a message box): the release will
-// go there, so the press ends here as WM_CANCELMODE ends it.
+// The capture went elsewhere during a press (a pop-up, a message box took it): the release
+// will not come here, so the press ends as WM_CANCELMODE ends it. A hidden window reports
+// nothing: DestroyWindow hides a window before it lets the capture go, and its press goes with
+// it.
 static LRESULT OnCaptureChanged(HWND window, LPARAM newCapture)
 {
-    if ((HWND)newCapture != window && MouseFree() && FrameEdit())
+    if ((HWND)newCapture != window && IsWindowVisible(window) && MouseFree() && FrameEdit())
         EndDragWithoutCapture(window);
     return 0;
 }

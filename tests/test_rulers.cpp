@@ -477,7 +477,7 @@ const int DEFAULT_FIT_WIDTH = 232;
 // The ruler pixel that the window's first column or row shows: trunc(zoom x pixelsPerCm x
 // offset + 0.5), the offset in cm being the one the view keeps for the scroll position.
 // The strip starts at the view's scroll position: ruler and image shift by the same pixels.
-int ExpectedShift(HWND image, bool horizontal)
+int ExpectedShift(HWND image, FunctionTable *, const HostSetup &, bool horizontal)
 {
     return GetScrollPos(image, horizontal ? SB_HORZ : SB_VERT);
 }
@@ -504,14 +504,14 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     ClearApiCalls();
 
     SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
-    int s = ExpectedShift(ImageWnd(), true);
+    int s = ExpectedShift(ImageWnd(), T(), setup, true);
     EXPECT_GT(s, 30);
     Screen middle = ReadWindow(RulerXWnd());
     ExpectHorizontalRuler(middle, x, c, s);
 
     // At the far end fewer columns than the window's width are left; the rest are not painted.
     SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
-    s = ExpectedShift(ImageWnd(), true);
+    s = ExpectedShift(ImageWnd(), T(), setup, true);
     int copied = x.length - s;
     ASSERT_LT(copied, middle.w);
     Screen end = ReadWindow(RulerXWnd());
@@ -521,7 +521,7 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
             ASSERT_EQ(end.at(col, row), middle.at(col, row)) << col << "," << row;
 
     SendMessageA(ImageWnd(), WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
-    s = ExpectedShift(ImageWnd(), false);
+    s = ExpectedShift(ImageWnd(), T(), setup, false);
     ASSERT_LT(y.length - s, 300);
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, c, s, y.length - s);
     EXPECT_TRUE(Renders().empty());

@@ -16,8 +16,8 @@ void ApplyZoom();
 // not give, is drawn as 1, the size the fit gives it.
 unsigned ViewZoom();
 // Where the visible part of the document starts on an axis (SB_HORZ or SB_VERT), in pixels of
-// the magnified image: the one offset that the mapping, the painting, the rulers and the pointer
-// clips all place the document with.
+// the magnified image: the one offset that the mapping, the painting and the pointer clips place
+// the document with, and that the rulers' centimetre offset turns back into.
 int ScrollOffsetPixels(int bar);
 // zoom x pixelsPerCm: image pixels per document centimetre at the current zoom.
 double ZoomedPixelsPerCm();

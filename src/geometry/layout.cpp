@@ -140,8 +140,9 @@ static int RequestedPosition(int bar, WPARAM request, int pos, int max)
 
 // The offset in centimetres is the scroll position itself at zoom x pixelsPerCm, not a share
 // of the part that does not fit: a share of it lags the position by up to a pixel when a range
-// exceeds what the window cannot show, and the mapping, the painting and the rulers all work
-// from the position (ScrollOffsetPixels).
+// exceeds what the window cannot show. The mapping, the painting and the clips work from the
+// position (ScrollOffsetPixels); the rulers turn this offset back with zoom x pixelsPerCm and
+// rounding, which gives the position again (a float holds it to far below half a pixel).
 static float ScrollOffsetCm(int pos)
 {
     double k = ZoomedPixelsPerCm();

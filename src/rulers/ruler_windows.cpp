@@ -6,11 +6,16 @@
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
+static int RulerScrollPixels(float offsetCm)
+{
+    return TruncToInt(ZoomedPixelsPerCm() * offsetCm + 0.5);
+}
+
 void PaintRulerX(HDC paintDC)
 {
     if (!gPreview.rulerXBitmap)
         return;
-    int s = ScrollOffsetPixels(SB_HORZ);
+    int s = RulerScrollPixels(gPreview.scrollOffsetXCm);
     HDC mem = CreateCompatibleDC(paintDC);
     HGDIOBJ oldBitmap = SelectObject(mem, gPreview.rulerXBitmap);
     BITMAP bm;
@@ -24,7 +29,7 @@ void PaintRulerX(HDC paintDC)
 // Composed on the background colour first, so the rows below the document show it.
 void PaintRulerY(HWND window, HDC paintDC)
 {
-    int s = ScrollOffsetPixels(SB_VERT);
+    int s = RulerScrollPixels(gPreview.scrollOffsetYCm);
     RECT client;
     GetClientRect(window, &client);
     HDC composition = CreateCompatibleDC(paintDC);

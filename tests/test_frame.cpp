@@ -362,8 +362,10 @@ TEST_F(FrameTest, MoveDragConfinesThePointerAndReportsMoving)
     ASSERT_EQ(pos.size(), 1u);
     EXPECT_EQ(pos[0].x, 172);
     EXPECT_EQ(pos[0].y, 167);
-    // From the press point, the frame may go 100 left and up, 240 right and 150 down.
-    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(72, 67, 412, 317)});
+    // From the press point, the frame may go 100 left and up, 240 right and 150 down; the clip
+    // excludes its right and bottom, so they lie one beyond, where the frame meets the image's
+    // far edges.
+    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(72, 67, 413, 318)});
     MoveHeld(140, 135);
     MoveHeld(150, 130);
     std::vector<Notification> moving = NotificationsWith(PN_FRAME_MOVING);
@@ -382,7 +384,7 @@ TEST_F(FrameTest, MovingAFrameAsWideAsTheImageClipsToOneColumn)
     setup.frame = Doc(Rect(0, 100, 400, 150));
     Start();
     Press(200, 120);
-    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(242, 62, 243, 312)});
+    EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(242, 62, 243, 313)});
     Release(200, 120);
 }
 
@@ -635,26 +637,42 @@ TEST_F(FrameTest, PressOutsideTheImageDoesNothing)
     EXPECT_TRUE(Notifications().empty());
 }
 
-// A left press outside both modes leaves buttonDown set; when frame editing comes on, the next
-// press is ignored and its release reports the unchanged frame, without touching the cursor.
-TEST_F(FrameTest, PressLeftArmedByTheZoomClickIsReleasedAsNoDrag)
+// A press left over from another mode (a left click with neither mode set, a zoom-tool press
+// whose release went elsewhere) does not swallow the first frame-edit press: it starts its
+// drag, and its release reports the frame it drew.
+TEST_F(FrameTest, APressFromAnotherModeDoesNotSwallowTheNextDrag)
 {
+    struct {
+        const char *what;
+        DWORD flags;
+        bool released;
+    } cases[] = {
+        {"a click with neither mode", 0, true},
+        {"a zoom-tool press without its release", PF_ZOOM_TOOL, false},
+    };
     Start();
-    T()->SetFlags(0);
-    Press(130, 125);
-    Release(130, 125);
-    T()->SetFlags(PF_FRAME_EDIT);
-    ClearApiCalls();
-    Press(250, 200);
-    MoveHeld(260, 210);
-    EXPECT_TRUE(ApiCallsNamed("SetCapture").empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        T()->SetFlags(c.flags);
+        Press(130, 125);
+        if (c.released)
+            Release(130, 125);
+        T()->SetFlags(PF_FRAME_EDIT);
+        Notifications().clear();
+        ClearApiCalls();
+        Press(300, 230);
+        EXPECT_EQ(GetCapture(), ImageWnd());
+        MoveHeld(350, 280);
+        Release(350, 280);
+        ASSERT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
+        EXPECT_EQ(Notifications()[1].frame, Doc(Rect(300, 230, 350, 280)));
+        EXPECT_EQ(FramePx(), Rect(300, 230, 350, 280));
+        SetFramePx(FRAME);
+    }
+    // A frame-edit release with no press of its own reports nothing.
+    Notifications().clear();
+    Release(200, 200);
     EXPECT_TRUE(Notifications().empty());
-    Release(260, 210);
-    ASSERT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
-    EXPECT_EQ(Notifications()[0].frame, Doc(FRAME));
-    EXPECT_TRUE(CursorsSet().empty());
-    Drag(160, 125, 170, 125); // and the cycle works as usual again
-    EXPECT_EQ(FramePx(), Rect(100, 100, 170, 150));
 }
 
 // Sent mouse messages are not held by the pointer clip: wherever they put the band, the
@@ -688,10 +706,11 @@ struct CutOff {
     bool disabled;
 };
 
-// Flags that take the mouse or the window away from a held press end it at once: band erased,
-// capture and clip released, cursor back, the frame as it was, no notification, the ants timer
-// running again unless the window is now disabled. A later press works as usual.
-TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItWithoutCommitting)
+// Flags that take the mouse away from a held press end it at once: band erased, capture and
+// clip released, cursor back, the frame as it was and reported so with PN_FRAME_SET, the ants
+// timer running again. Disabling ends it as WM_CANCELMODE does: the band is committed and
+// reported, and the ants wait for the window to be enabled. A later press works as usual.
+TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItAndReportTheFrame)
 {
     auto flags = [](DWORD f) { return [f](FunctionTable *t) { t->SetFlags(f); }; };
     const CutOff cases[] = {
@@ -702,6 +721,9 @@ TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItWithoutCommitting)
         {"disabled by the flags", flags(PF_FRAME_EDIT | PF_DISABLED), flags(PF_FRAME_EDIT), true},
         {"Enable(FALSE)", [](FunctionTable *t) { t->Enable(FALSE); },
          [](FunctionTable *t) { t->Enable(TRUE); }, true},
+        {"the host disabling the window",
+         [this](FunctionTable *) { EnableWindow(ImageWnd(), FALSE); },
+         [this](FunctionTable *) { EnableWindow(ImageWnd(), TRUE); }, true},
     };
     StartWithPreview();
     HWND w = ImageWnd();
@@ -716,18 +738,20 @@ TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItWithoutCommitting)
         Notifications().clear();
         ClearApiCalls();
         c.change(T());
-        EXPECT_TRUE(Notifications().empty());
+        RECT held = c.disabled ? Rect(100, 100, 180, 150) : FRAME;
+        ASSERT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
+        EXPECT_EQ(Notifications()[0].frame, Doc(held));
         EXPECT_EQ(GetCapture(), (HWND)NULL);
         EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(0, 0, 0, 0)});
         EXPECT_EQ(GetCursor(), Sys(IDC_IBEAM));
-        EXPECT_EQ(FramePx(), FRAME);
-        if (c.disabled) {
-            EXPECT_TRUE(AntsTimerCalls("SetTimer").empty());
-        } else {
+        EXPECT_EQ(FramePx(), held);
+        if (!c.disabled) {
             EXPECT_EQ(Block(w, bandArea), before);
             EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{200});
         }
+        Notifications().clear();
         c.restore(T());
+        SetFramePx(FRAME);
         Repaint(w);
         EXPECT_EQ(Block(w, bandArea), before);
         Release(180, 125); // no press is held any more
@@ -738,6 +762,155 @@ TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItWithoutCommitting)
         EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
         EXPECT_EQ(FramePx(), Rect(100, 100, 170, 150));
         SetFramePx(FRAME);
+    }
+}
+
+// Another window taking the capture during a press (a pop-up, a message box) ends the press as
+// WM_CANCELMODE does: the band is committed and reported, the clip released, the ants started;
+// the capture stays with the other window, and the release that goes there is not missed.
+TEST_F(FrameTest, ACaptureTakenByAnotherWindowEndsThePress)
+{
+    StartWithPreview();
+    HWND w = ImageWnd();
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 500, 400, 10, 10, dialog,
+                                 NULL, NULL, NULL);
+    struct {
+        const char *what;
+        POINT press, move;
+        int code;
+        RECT frame;
+    } cases[] = {
+        {"edge", {164, 125}, {180, 125}, PN_FRAME_SET, {100, 100, 180, 150}},
+        {"move", {130, 125}, {140, 135}, PN_FRAME_MOVED, {110, 110, 170, 160}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFramePx(FRAME);
+        Press(c.press.x, c.press.y);
+        MoveHeld(c.move.x, c.move.y);
+        Notifications().clear();
+        ClearApiCalls();
+        SetCapture(other);
+        ASSERT_EQ(Codes(), std::vector<int>{c.code});
+        EXPECT_EQ(Notifications()[0].frame, Doc(c.frame));
+        EXPECT_EQ(FramePx(), c.frame);
+        EXPECT_EQ(GetCapture(), other);
+        EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(0, 0, 0, 0)});
+        EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{100});
+        EXPECT_EQ(PixelNoPaint(w, 250, 250), BACKGROUND);
+        ReleaseCapture();
+        Notifications().clear();
+        Release(c.move.x, c.move.y); // no press is held any more
+        EXPECT_TRUE(Notifications().empty());
+    }
+    SetFramePx(FRAME);
+    Drag(160, 125, 170, 125);
+    EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
+    // The capture a destroyed window loses ends no press with a report.
+    Press(164, 125);
+    MoveHeld(180, 125);
+    Notifications().clear();
+    Destroy();
+    EXPECT_TRUE(Notifications().empty());
+    DestroyWindow(other);
+}
+
+enum HostCall { CALL_SET_FRAME, CALL_SET_DOCUMENT, CALL_SET_IMAGES };
+HostCall gHostCall;
+bool gHostCalled;
+ImageHandle *gOverlay;
+void CallTheComponentDuringSizing(int code, const RECT *)
+{
+    if (code != PN_FRAME_SIZING || gHostCalled)
+        return;
+    gHostCalled = true;
+    FunctionTable *t = gKelvo.table;
+    RECT elsewhere = Doc(Rect(100, 20, 250, 60));
+    SIZE document = {DOC_W, DOC_H};
+    switch (gHostCall) {
+    case CALL_SET_FRAME: t->SetFrame(&elsewhere); break;
+    case CALL_SET_DOCUMENT: t->SetDocument(&document, &elsewhere); break;
+    case CALL_SET_IMAGES: t->SetImages(NULL, gOverlay); break;
+    }
+}
+
+// A host call from inside a drag's notification repaints under the band: the band is drawn
+// again on the repainted window, so the next erase leaves no XOR lines, and the release commits
+// the band the user sees, not a mix of it and the host's frame.
+TEST_F(FrameTest, HostCallsInsideADragsNotificationLeaveNoBandDebris)
+{
+    images.push_back(MakeSolidImage24(60, 50, RGB(10, 200, 30)));
+    gOverlay = images.back();
+    const struct {
+        const char *what;
+        HostCall call;
+    } cases[] = {
+        {"SetFrame", CALL_SET_FRAME},
+        {"SetDocument", CALL_SET_DOCUMENT},
+        {"SetImages", CALL_SET_IMAGES},
+    };
+    StartWithPreview();
+    HWND w = ImageWnd();
+    SetNotificationHook(CallTheComponentDuringSizing);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFramePx(FRAME);
+        Repaint(w);
+        gHostCall = c.call;
+        gHostCalled = false;
+        Press(164, 125); // the right edge
+        MoveHeld(180, 125);
+        ASSERT_TRUE(gHostCalled);
+        COLORREF painted = PixelNoPaint(w, 250, 250); // what the repaint left there
+        EXPECT_EQ(PixelNoPaint(w, 180, 130), painted ^ OUTER_XOR) << "the band is shown";
+        MoveHeld(200, 125);
+        EXPECT_EQ(PixelNoPaint(w, 180, 130), painted) << "the old band is gone";
+        EXPECT_EQ(PixelNoPaint(w, 181, 130), painted);
+        EXPECT_EQ(PixelNoPaint(w, 200, 130), painted ^ OUTER_XOR);
+        Notifications().clear();
+        Release(200, 125);
+        ASSERT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
+        EXPECT_EQ(Notifications()[0].frame, Doc(Rect(100, 100, 200, 150)));
+        EXPECT_EQ(PixelNoPaint(w, 200, 130), painted);
+        T()->SetImages(images[0], NULL);
+    }
+    SetNotificationHook(NULL);
+}
+
+// Whatever frame the host gave, one that is inverted, outside the document or beyond the
+// 32-bit pixel range, the frame a click makes is normalised and inside the document. At zoom 2
+// the last column beside the vertical bar starts no drag and keeps the frame it finds.
+TEST_F(FrameTest, AClickAfterABadHostFrameReportsAFrameInsideTheDocument)
+{
+    const RECT frames[] = {
+        {620720912, 1, -32768, 0},
+        {-5000, -5000, -100, -100},
+        {50000, 40000, 20000, 10000},
+        {-3 * DOC_W, 5, 3 * DOC_W, 1},
+    };
+    const POINT clicks[] = {{130, 125}, {5, 5}, {395, 295}, {200, 2}, {382, 150}};
+    for (WORD zoom : {1, 2}) {
+        setup.zoom = zoom;
+        Start();
+        LONG unitsPerPx = UNITS_PER_PX / zoom;
+        for (const RECT &f : frames) {
+            for (POINT p : clicks) {
+                SCOPED_TRACE(::testing::Message() << "zoom " << zoom << ", {" << f.left << ", "
+                                                  << f.top << ", " << f.right << ", " << f.bottom
+                                                  << "} clicked at " << p.x << ", " << p.y);
+                T()->SetFrame(&f);
+                Notifications().clear();
+                Click(p.x, p.y);
+                ASSERT_EQ(Notifications().size(), 1u);
+                RECT r = Notifications()[0].frame;
+                EXPECT_TRUE(0 <= r.left && r.left <= r.right && r.right <= DOC_W)
+                    << r.left << " " << r.right;
+                EXPECT_TRUE(0 <= r.top && r.top <= r.bottom && r.bottom <= DOC_H)
+                    << r.top << " " << r.bottom;
+                EXPECT_EQ(FramePx(), Rect(r.left / unitsPerPx, r.top / unitsPerPx,
+                                          r.right / unitsPerPx, r.bottom / unitsPerPx));
+            }
+        }
     }
 }
 

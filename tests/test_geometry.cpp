@@ -185,8 +185,8 @@ TEST_F(GeometryTest, FramePassingTheFarEdgeIsPulledBackInside)
         {{90000, 0, 100000, 9600}, {86000, 0, 96000, 9600}, {358, 0, 400, 40}},
         {{-500, 0, 100000, 100}, {0, 0, 96000, 100}, {0, 0, 400, 0}},
         // Within the document on the right: the negative left edge stays, and -2.08 pixels
-        // round toward zero to -1.
-        {{-500, 0, 9600, 100}, {-500, 0, 9600, 100}, {-1, 0, 40, 0}},
+        // round to the nearest pixel, -2.
+        {{-500, 0, 9600, 100}, {-500, 0, 9600, 100}, {-2, 0, 40, 0}},
         {{0, 70000, 9600, 80000}, {0, 66800, 9600, 76800}, {0, 278, 40, 320}},
     };
     for (const auto &c : cases) {
@@ -223,7 +223,7 @@ TEST_F(GeometryTest, FramesAtThe32BitLimitsMapWithoutOverflow)
         {{INT_MAX, 0, INT_MAX, 9600}, {81600, 0, 81600, 9600}, {232, 0, 232, 27}},
         {{INT_MIN, INT_MIN, INT_MIN + 1, INT_MIN + 1},
          {INT_MIN, INT_MIN, INT_MIN + 1, INT_MIN + 1},
-         {-6100805, -6100805, -6100805, -6100805}},
+         {-6100806, -6100806, -6100806, -6100806}},
         {{INT_MAX, INT_MAX, 0, 0}, {INT_MAX, INT_MAX, 0, 0}, {6100806, 6100806, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -249,11 +249,11 @@ TEST_F(GeometryTest, PixelsBeyondThe32BitRangeSaturate)
 
     RECT beyond = {INT_MAX, INT_MAX, 0, 0};
     T()->SetFrame(&beyond);
-    // The near edges saturate; 0 maps to -99 (-100 + 0.5 toward zero) and reads back as 1.
-    EXPECT_EQ(FrameRect(), Rect(INT_MAX, INT_MAX, 1, 1));
+    // The near edges saturate; 0 maps to -100 and reads back as 0.
+    EXPECT_EQ(FrameRect(), Rect(INT_MAX, INT_MAX, 0, 0));
     RECT before = {INT_MIN, INT_MIN, 0, 0};
     T()->SetFrame(&before);
-    EXPECT_EQ(FrameRect(), Rect(INT_MIN + 100, INT_MIN + 100, 1, 1));
+    EXPECT_EQ(FrameRect(), Rect(INT_MIN + 100, INT_MIN + 100, 0, 0));
 }
 
 // 5 x 11 inches: the fitted width, 136.36 pixels, rounds down to 136, so only the snap gives
@@ -273,10 +273,40 @@ TEST_F(GeometryTest, RightEdgeSnapsToTheDocumentOnlyAtTheExtent)
     EXPECT_EQ(rights, (std::vector<LONG>{47520, 48000, 48000}));
 }
 
-// 11 x 2 inches at zoom 2: hScrollPos 150 puts the document's left edge at -150 + 0.5,
-// which truncates toward zero to -149; GetFrameRect adds the 150 back.
-TEST_F(GeometryTest, RoundingTruncatesTowardZeroLeftOfTheView)
+// GetFrameRect does not depend on the scroll position, for frames inside, across and outside
+// the view: an edge left of or above the view rounds as it does inside it. 11 x 2.145 inches at
+// zoom 4 (ranges 1218 and 30, 145.45 pixels per inch); the edges fall between pixels.
+TEST_F(GeometryTest, FrameRectIgnoresScrolling)
 {
+    UseDocument(105600, 20592);
+    setup.zoom = 4;
+    ASSERT_TRUE(Create());
+    const RECT frames[] = {
+        {INCH, 2000, 2 * INCH, 14000},              // inside the view at first
+        {66, 1000, 98000, 20000},                   // across every edge of the view
+        {50000, 7000, 60000, 12000},                // beyond the view on the right
+        {-500, -300, 100, 50},                      // reaching outside the document
+        {3 * INCH + 37, 5003, 7 * INCH + 11, 5077}, // odd edges
+    };
+    struct {
+        WORD h, v;
+    } positions[] = {{0, 0}, {150, 7}, {609, 15}, {1218, 30}, {1, 29}};
+    for (const RECT &frame : frames) {
+        SCOPED_TRACE(::testing::PrintToString(frame));
+        Scroll(SB_HORZ, SB_TOP);
+        Scroll(SB_VERT, SB_TOP);
+        T()->SetFrame(&frame);
+        RECT unscrolled = FrameRect();
+        for (const auto &p : positions) {
+            SCOPED_TRACE(::testing::Message() << "at " << p.h << ", " << p.v);
+            Scroll(SB_HORZ, SB_THUMBPOSITION, p.h);
+            Scroll(SB_VERT, SB_THUMBPOSITION, p.v);
+            ASSERT_EQ(ScrollPos(SB_HORZ), p.h);
+            ASSERT_EQ(ScrollPos(SB_VERT), p.v);
+            EXPECT_EQ(FrameRect(), unscrolled);
+        }
+    }
+    // 11 x 2 inches at zoom 2, scrolled by 150: the document's left edge lies at client -150.
     UseDocument(105600, 19200);
     SetRect(&setup.frame, 0, 0, INCH, INCH);
     setup.zoom = 2;
@@ -284,7 +314,7 @@ TEST_F(GeometryTest, RoundingTruncatesTowardZeroLeftOfTheView)
     EXPECT_EQ(FrameRect(), Rect(0, 0, 73, 73));
     Scroll(SB_HORZ, SB_THUMBPOSITION, 150);
     ASSERT_EQ(ScrollPos(SB_HORZ), 150);
-    EXPECT_EQ(FrameRect(), Rect(-149 + 150, 0, -76 + 150, 73));
+    EXPECT_EQ(FrameRect(), Rect(0, 0, 73, 73));
 }
 
 // 2 x 0.5 inches at zoom 2: 800 x 200 pixels in a 400 pixel wide client, scrolled to the end
@@ -717,4 +747,198 @@ TEST_F(GeometryTest, ZoomZeroIsShownAsZoomOne)
     EXPECT_EQ(ImageSize(), Size(232, 300));
     ZoomIn();
     EXPECT_EQ(ImageSize(), Size(464, 600));
+}
+
+// Pixels that tell where they come from: the preview's blue lies in 100..163 and the overlay's
+// in 30..93, neither ever white or black like the ants.
+static COLORREF PreviewAt(int x, int y, void *)
+{
+    return RGB(x & 0xFF, y & 0xFF, 100 + ((x >> 8) & 7) + 8 * ((y >> 8) & 7));
+}
+static COLORREF OverlayAt(int x, int y, void *)
+{
+    return RGB(x & 0xFF, y & 0xFF, 30 + ((x >> 8) & 7) + 8 * ((y >> 8) & 7));
+}
+
+// At every zoom, document and scroll position the document is placed with one offset: a click
+// inside the frame and drags that come back to their start leave the host's frame exactly as it
+// was, the preview, the overlay and the ants meet to the pixel, the last scroll position shows
+// the image's last column and row, and a frame reaches the document's far edges there.
+TEST_F(GeometryTest, OneOffsetAtEveryZoomDocumentAndScrollPosition)
+{
+    struct {
+        const char *name;
+        int winW, winH;
+        LONG docW, docH;
+        WORD zoom;
+    } views[] = {
+        {"10 x 8 in, both bars", 400, 320, 96000, 76800, 2},
+        {"letter at zoom 3", 400, 300, 81600, 105600, 3},
+        {"11 x 2 in, horizontal bar only", 400, 300, 105600, 19200, 2},
+        {"2 x 6 in, vertical bar only", 400, 300, 19200, 57600, 2},
+        {"10 x 7.41 in, extent beyond the rounded height", 400, 300, 96000, 71136, 5},
+    };
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        UseImageWindow(view.winW, view.winH);
+        UseDocument(view.docW, view.docH);
+        setup.zoom = view.zoom;
+        ASSERT_TRUE(Create());
+        T()->SetMinFrameSize(0.1, 0.1); // below the frame's size at every zoom here
+        HWND w = ImageWnd();
+        SIZE extent = ImageSize();
+        ImageHandle *preview = MakeImage24(extent.cx, extent.cy, PreviewAt, NULL);
+        T()->SetImages(preview, NULL);
+        std::vector<ImageHandle *> overlays; // kept until the component lets them go
+        int hMax = BarShown(SB_HORZ) ? ScrollMax(SB_HORZ) : 0;
+        int vMax = BarShown(SB_VERT) ? ScrollMax(SB_VERT) : 0;
+        struct {
+            int h, v;
+        } positions[] = {{0, 0}, {hMax / 2, vMax / 2}, {hMax, vMax}, {hMax, 0}, {0, vMax}};
+        for (const auto &p : positions) {
+            SCOPED_TRACE(::testing::Message() << "scrolled to " << p.h << ", " << p.v);
+            Scroll(SB_HORZ, SB_THUMBPOSITION, (WORD)p.h);
+            Scroll(SB_VERT, SB_THUMBPOSITION, (WORD)p.v);
+            ASSERT_EQ(ScrollPos(SB_HORZ), p.h);
+            ASSERT_EQ(ScrollPos(SB_VERT), p.v);
+            RECT client;
+            GetClientRect(w, &client);
+
+            // A frame over client (50, 40) .. (150, 120), its edges between pixels.
+            double ux = view.docW / (double)extent.cx, uy = view.docH / (double)extent.cy;
+            RECT frame = {(LONG)((p.h + 50) * ux) + 7, (LONG)((p.v + 40) * uy) + 5,
+                          (LONG)((p.h + 150) * ux) + 3, (LONG)((p.v + 120) * uy) + 9};
+            T()->SetFrame(&frame);
+            RECT px = FrameRect();
+            RECT c = {px.left - p.h, px.top - p.v, px.right - p.h, px.bottom - p.v};
+            ImageHandle *overlay =
+                MakeImage24(px.right - px.left, px.bottom - px.top, OverlayAt, NULL);
+            T()->SetImages(NULL, overlay);
+
+            Notifications().clear();
+            Mouse(WM_LBUTTONDOWN, 100, 80, MK_LBUTTON);
+            Mouse(WM_LBUTTONUP, 100, 80, 0);
+            Mouse(WM_LBUTTONDOWN, 100, 80, MK_LBUTTON);
+            Mouse(WM_MOUSEMOVE, 130, 100, MK_LBUTTON);
+            Mouse(WM_MOUSEMOVE, 100, 80, MK_LBUTTON);
+            Mouse(WM_LBUTTONUP, 100, 80, 0);
+            int middle = (c.top + c.bottom) / 2;
+            Mouse(WM_LBUTTONDOWN, c.right, middle, MK_LBUTTON);
+            Mouse(WM_MOUSEMOVE, c.right + 20, middle, MK_LBUTTON);
+            Mouse(WM_MOUSEMOVE, c.right, middle, MK_LBUTTON);
+            Mouse(WM_LBUTTONUP, c.right, middle, 0);
+            std::vector<int> codes;
+            for (const Notification &n : Notifications())
+                codes.push_back(n.code);
+            EXPECT_EQ(codes, (std::vector<int>{PN_FRAME_MOVED, PN_FRAME_MOVING, PN_FRAME_MOVING,
+                                               PN_FRAME_MOVED, PN_FRAME_SIZING, PN_FRAME_SIZING,
+                                               PN_FRAME_SET}));
+            const std::vector<Notification> &all = Notifications();
+            for (size_t i : {0u, 2u, 3u, 5u, 6u})
+                if (i < all.size()) {
+                    EXPECT_EQ(all[i].frame, frame) << "notification " << i;
+                }
+            EXPECT_EQ(FrameRect(), px);
+
+            Repaint(w);
+            Tick();
+            struct {
+                int x, y;
+                COLORREF expected;
+            } pixels[] = {
+                {c.left - 1, c.top + 5, PreviewAt(c.left - 1 + p.h, c.top + 5 + p.v, NULL)},
+                {c.left + 1, c.top + 5, OverlayAt(1, 5, NULL)},
+                {c.right, c.top + 5, PreviewAt(c.right + p.h, c.top + 5 + p.v, NULL)},
+                {c.right - 2, c.top + 5, OverlayAt(c.right - c.left - 2, 5, NULL)},
+                {c.left + 5, c.bottom, PreviewAt(c.left + 5 + p.h, c.bottom + p.v, NULL)},
+                {c.left + 5, c.bottom - 2, OverlayAt(5, c.bottom - c.top - 2, NULL)},
+                {2, 3, PreviewAt(2 + p.h, 3 + p.v, NULL)},
+            };
+            for (const auto &e : pixels)
+                EXPECT_EQ(PixelNoPaint(w, e.x, e.y), e.expected) << "at " << e.x << ", " << e.y;
+            // The ants lie on the frame's outline, the overlay's border.
+            for (POINT a : {POINT{c.left, c.top + 5}, POINT{c.right - 1, c.top + 5},
+                            POINT{c.left + 5, c.bottom - 1}}) {
+                COLORREF ant = PixelNoPaint(w, a.x, a.y);
+                EXPECT_TRUE(ant == RGB(255, 255, 255) || ant == RGB(0, 0, 0))
+                    << "ant at " << a.x << ", " << a.y;
+            }
+            // At the end of a range the image's last column (row) is in view.
+            if (p.h == hMax && hMax > 0) {
+                int x = extent.cx - 1 - p.h;
+                ASSERT_LT(x, client.right);
+                EXPECT_EQ(PixelNoPaint(w, x, 3), PreviewAt(extent.cx - 1, 3 + p.v, NULL));
+            }
+            if (p.v == vMax && vMax > 0) {
+                int y = extent.cy - 1 - p.v;
+                ASSERT_LT(y, client.bottom);
+                EXPECT_EQ(PixelNoPaint(w, 3, y), PreviewAt(3 + p.h, extent.cy - 1, NULL));
+            }
+
+            // There a new frame drawn to the image's far corner reaches the document's edges.
+            bool rightEnd = p.h == hMax && hMax > 0, bottomEnd = p.v == vMax && vMax > 0;
+            if (rightEnd || bottomEnd) {
+                Notifications().clear();
+                Mouse(WM_LBUTTONDOWN, 170, 130, MK_LBUTTON);
+                int x = rightEnd ? extent.cx - p.h : 220, y = bottomEnd ? extent.cy - p.v : 140;
+                Mouse(WM_MOUSEMOVE, x, y, MK_LBUTTON);
+                Mouse(WM_LBUTTONUP, x, y, 0);
+                std::vector<Notification> set = NotificationsWith(PN_FRAME_SET);
+                ASSERT_EQ(set.size(), 1u);
+                if (rightEnd) {
+                    EXPECT_EQ(set[0].frame.right, view.docW);
+                }
+                if (bottomEnd) {
+                    EXPECT_EQ(set[0].frame.bottom, view.docH);
+                }
+            }
+            overlays.push_back(overlay);
+        }
+        Destroy();
+        FreeImage(preview);
+        for (ImageHandle *overlay : overlays)
+            FreeImage(overlay);
+    }
+}
+
+// The bar's own thumb drag at zoom 250, whose ranges (99618 and 79698) pass 16 bits: the bar
+// tracks the thumb with the press, the moves and the release it finds in the queue, and its
+// messages carry only the low 16 bits of the place. Dragged to the end, the view reaches the
+// document's end, as the double click's visible image shows.
+TEST_F(GeometryTest, ThumbDraggedToTheEndAboveSixteenBitsReachesTheEnd)
+{
+    UseImageWindow(400, 320);
+    UseDocument(96000, 76800);
+    setup.zoom = 250;
+    setup.maxZoom = 250;
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(ScrollMax(SB_HORZ), 99618);
+    ASSERT_EQ(ScrollMax(SB_VERT), 79698);
+    HWND w = ImageWnd();
+    RECT client;
+    GetClientRect(w, &client);
+    int thumb = GetSystemMetrics(SM_CXHSCROLL) + 4; // just past the arrow, on the thumb
+    struct {
+        int bar;
+        UINT hit;
+        // Client coordinates of the thumb and of a place a little past the bar's end (the bar
+        // gives the thumb back its start when the pointer goes far beyond).
+        POINT press, end;
+    } drags[] = {
+        {SB_HORZ, HTHSCROLL, {thumb, client.bottom + 8}, {client.right + 20, client.bottom + 8}},
+        {SB_VERT, HTVSCROLL, {client.right + 8, thumb}, {client.right + 8, client.bottom + 20}},
+    };
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.bar == SB_HORZ ? "horizontal" : "vertical");
+        PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.end.x, d.end.y));
+        PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(d.end.x, d.end.y));
+        POINT screen = d.press;
+        ClientToScreen(w, &screen);
+        SendMessageA(w, WM_NCLBUTTONDOWN, d.hit, MAKELPARAM(screen.x, screen.y));
+        PumpMessages();
+        EXPECT_EQ(ScrollPos(d.bar), d.bar == SB_HORZ ? 99618 : 79698);
+    }
+    RECT visible = VisibleImageInDocument();
+    EXPECT_EQ(visible.right, 96000);
+    EXPECT_EQ(visible.bottom, 76800);
 }

@@ -222,26 +222,6 @@ void ExpectBalancedPaint(const RECT &u)
     EXPECT_EQ((UINT_PTR)(u.bottom - u.top), blits[0].b);
 }
 
-// The scroll offset in preview pixels as the view keeps it: a single-precision centimetre
-// offset, turned back into pixels of the magnified image with zoom x pixelsPerCm.
-int OffsetPixels(int extent, int client, double docCm, int pos, int max, int zoom, double ppcm)
-{
-    float cm = (float)((double)(extent - client) / extent * docCm * ((double)pos / max));
-    return (int)(zoom * ppcm * cm + 0.5);
-}
-
-int ScrollMax(HWND window, int bar)
-{
-    int low = 0, high = 0;
-    GetScrollRange(window, bar, &low, &high);
-    return high;
-}
-
-// The default document fitted into 400 x 300: 232 pixels wide at zoom 1.
-const double DEFAULT_PPCM = 232 / (8.5 * (double)2.54f);
-const double DEFAULT_DOC_WIDTH_CM = 81600 / 9600.0 * (double)2.54f;
-const double DEFAULT_DOC_HEIGHT_CM = 105600 / 9600.0 * (double)2.54f;
-
 HCURSOR gCursorAtZoomNotice;
 void NoteCursorAtZoom(int code, const RECT *)
 {
@@ -668,13 +648,13 @@ TEST_F(ImageWindowTest, ZoomClicks)
          {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}, {WM_LBUTTONDBLCLK, L}, {WM_LBUTTONUP, 0}},
          2,
          1},
-        {"neither mode: a left press stays armed",
+        {"neither mode: a left press arms nothing",
          0,
          2,
          8,
          {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}, {SET_FLAGS, PF_ZOOM_TOOL}, {WM_RBUTTONUP, 0}},
-         1,
-         1},
+         2,
+         0},
         {"neither mode: a right press does not arm",
          0,
          2,
@@ -824,8 +804,7 @@ TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPai
             }
             Screen s = PaintAndCapture(NULL);
             Scene scene = BaseScene(setup.previewImage);
-            scene.sx = OffsetPixels(464, ClientRect().right, DEFAULT_DOC_WIDTH_CM, 1,
-                                    ScrollMax(ImageWnd(), SB_HORZ), 2, DEFAULT_PPCM);
+            scene.sx = 1; // the preview moves by the scroll position
             EXPECT_TRUE(ScreenShows(s, ClientRect(), scene));
         }
     }
@@ -1042,10 +1021,9 @@ TEST_F(ImageWindowTest, ScrolledRepaintsAskForTheVisibleRegionAndReleaseIt)
         RECT client = ClientRect();
         int hPos = GetScrollPos(w, SB_HORZ), vPos = GetScrollPos(w, SB_VERT);
         Scene scene = BaseScene(preview);
-        scene.sx = OffsetPixels(extent.cx, client.right, DEFAULT_DOC_WIDTH_CM, hPos,
-                                ScrollMax(w, SB_HORZ), 2, DEFAULT_PPCM);
-        scene.sy = OffsetPixels(extent.cy, client.bottom, DEFAULT_DOC_HEIGHT_CM, vPos,
-                                ScrollMax(w, SB_VERT), 2, DEFAULT_PPCM);
+        // The preview moves by the scroll position, the same offset that places the frame.
+        scene.sx = hPos;
+        scene.sy = vPos;
         ASSERT_TRUE(scene.sx > 0 || scene.sy > 0);
 
         bool whole = IsRectEmpty(&c.update);

@@ -163,7 +163,16 @@ class InterfaceTest : public PreviewTest
         return s;
     }
 
-    HWND Placeholder(int id) const { return GetDlgItem(dialog, id); }
+    // The placeholder control itself: GetDlgItem finds the component's window first, which
+    // carries the same id and lies above it.
+    HWND Placeholder(int id) const
+    {
+        for (HWND w = FindWindowExA(dialog, NULL, "Static", NULL); w;
+             w = FindWindowExA(dialog, w, "Static", NULL))
+            if (GetDlgCtrlID(w) == id)
+                return w;
+        return NULL;
+    }
 
     // Replaces the fixture's dialog by one at a chosen screen position.
     void UseDialogAt(int x, int y, int width, int height, const RECT &image, const RECT &rulerX,
@@ -314,9 +323,10 @@ TEST_F(InterfaceTest, WindowsAreCreatedWithTheirClassesStylesAndPlaceholderIds)
         RECT rect;
         UINT classStyle;
     } expected[] = {
-        {"Preview Image Window", 0x50300000, IMAGE_ID, {42, 42, 442, 342}, CS_DBLCLKS},
-        {"RulerX Window", 0x50000000, RULER_X_ID, {42, 2, 442, 38}, 0},
-        {"RulerY Window", 0x50000000, RULER_Y_ID, {2, 42, 38, 342}, 0},
+        // Created hidden and shown once placed above their placeholders.
+        {"Preview Image Window", 0x40300000, IMAGE_ID, {42, 42, 442, 342}, CS_DBLCLKS},
+        {"RulerX Window", 0x40000000, RULER_X_ID, {42, 2, 442, 38}, 0},
+        {"RulerY Window", 0x40000000, RULER_Y_ID, {2, 42, 38, 342}, 0},
     };
     ASSERT_EQ(gCreations.size(), 3u);
     for (int i = 0; i < 3; i++) {
@@ -849,4 +859,52 @@ TEST_F(InterfaceTest, ARulerThatCreateNeverMadeIsNotRepaintedAsTheScreen)
                     EXPECT_NE(call.window, nullptr) << name;
             Destroy();
         }
+}
+
+// Each window lies directly above its placeholder in the sibling order, the dialog's other
+// controls keeping theirs. So placeholders that paint their interior and clip their siblings
+// (black rectangles here) leave the preview alone when they repaint.
+TEST_F(InterfaceTest, WindowsLieDirectlyAboveTheirPlaceholders)
+{
+    for (int id : {IMAGE_ID, RULER_X_ID, RULER_Y_ID})
+        DestroyWindow(Placeholder(id));
+    auto control = [this](const char *cls, DWORD style, const RECT &r, int id) {
+        return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                               r.right - r.left, r.bottom - r.top, dialog, (HMENU)(INT_PTR)id, NULL,
+                               NULL);
+    };
+    const DWORD painting = SS_BLACKRECT | WS_CLIPSIBLINGS;
+    RECT corner = {500, 400, 510, 410};
+    HWND first = control("BUTTON", 0, corner, 2001);
+    HWND image = control("STATIC", painting, IMAGE_PLACEHOLDER, IMAGE_ID);
+    HWND second = control("BUTTON", 0, corner, 2002);
+    HWND rulerX = control("STATIC", painting, RULER_X_PLACEHOLDER, RULER_X_ID);
+    HWND rulerY = control("STATIC", painting, RULER_Y_PLACEHOLDER, RULER_Y_ID);
+    HWND last = control("BUTTON", 0, corner, 2003);
+    ImageHandle *preview = MakeSolidImage24(232, 300, RGB(200, 40, 90));
+    setup.previewImage = preview;
+    ASSERT_TRUE(Create());
+
+    std::vector<HWND> order;
+    for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        order.push_back(w);
+    std::vector<HWND> expected = {first,  ImageWnd(),  image,  second, RulerXWnd(),
+                                  rulerX, RulerYWnd(), rulerY, last};
+    EXPECT_EQ(order, expected);
+
+    Repaint(ImageWnd());
+    ASSERT_EQ(PixelNoPaint(ImageWnd(), 10, 10), RGB(200, 40, 90));
+    for (HWND placeholder : {image, rulerX, rulerY})
+        RedrawWindow(placeholder, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpMessages();
+    EXPECT_EQ(PixelNoPaint(ImageWnd(), 10, 10), RGB(200, 40, 90));
+    EXPECT_EQ(PixelNoPaint(ImageWnd(), BESIDE_IMAGE.x, BESIDE_IMAGE.y), BACK);
+    // The placeholder painted (a black rectangle takes the dark shadow colour): its border,
+    // outside the window, shows it.
+    HDC dc = GetDC(dialog);
+    EXPECT_EQ(GetPixel(dc, IMAGE_PLACEHOLDER.left, IMAGE_PLACEHOLDER.top),
+              GetSysColor(COLOR_3DDKSHADOW));
+    ReleaseDC(dialog, dc);
+    Destroy();
+    FreeImage(preview);
 }

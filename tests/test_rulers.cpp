@@ -484,21 +484,10 @@ const int DEFAULT_FIT_WIDTH = 232;
 
 // The ruler pixel that the window's first column or row shows: trunc(zoom x pixelsPerCm x
 // offset + 0.5), the offset in cm being the one the view keeps for the scroll position.
-int ExpectedShift(HWND image, FunctionTable *t, const HostSetup &s, bool horizontal)
+// The strip starts at the view's scroll position: ruler and image shift by the same pixels.
+int ExpectedShift(HWND image, FunctionTable *, const HostSetup &, bool horizontal)
 {
-    int bar = horizontal ? SB_HORZ : SB_VERT;
-    int pos = GetScrollPos(image, bar), low, max;
-    GetScrollRange(image, bar, &low, &max);
-    SIZE extent;
-    t->GetImageSize(&extent);
-    RECT client;
-    GetClientRect(image, &client);
-    int e = horizontal ? extent.cx : extent.cy;
-    int c = horizontal ? client.right : client.bottom;
-    double docCm = (horizontal ? s.docWidth : s.docHeight) / 9600.0 * CM_PER_INCH_F;
-    float offset = (float)((double)(e - c) / e * docCm * ((double)pos / max));
-    double zoomedPerCm = s.zoom * (DEFAULT_FIT_WIDTH / (s.docWidth / 9600.0 * CM_PER_INCH_F));
-    return (int)(zoomedPerCm * offset + 0.5);
+    return GetScrollPos(image, horizontal ? SB_HORZ : SB_VERT);
 }
 
 // The default document at zoom z in inches: u = z x 232 / 8.5 pixels per inch.

@@ -71,9 +71,6 @@ struct Soak {
     DWORD flags = 0;          // the flags as the component holds them
     LONG docW = 0, docH = 0;  // the document as the component holds it
     bool clipHeld = false;    // the component's last ClipCursor call confined the pointer
-    // The host took the capture while the component's press held the pointer clip, and the press
-    // has not given the clip up since.
-    bool captureTakenFromPress = false;
 
     std::vector<ImageHandle *> images; // host-owned, freed at the end of the run
     int hookPlan = -1;                 // what the next notification does, -1 for nothing
@@ -81,6 +78,10 @@ struct Soak {
     int hookDepth = 0;
     int echoDepth = 0; // the hook depth at which SetDocument's PN_FRAME_SET echoes the host's frame
     RECT echoFrame = {};
+    // The frame the component holds as the host last learned it (Create, SetFrame, a report),
+    // and the hook depth at which a flag change's PN_FRAME_SET reports it for a press cut off.
+    RECT heldFrame = {};
+    int cutOffDepth = 0;
 };
 
 // What the runs did, to show that the soak reaches what it is meant to.
@@ -483,6 +484,7 @@ void DoCreate()
     gSoak.flags = s.flags;
     gSoak.docW = s.docWidth;
     gSoak.docH = s.docHeight;
+    gSoak.heldFrame = s.frame;
     BOOL ok = FALSE;
     Timed("Create", [&] {
         T()->CheckVersion(&v);
@@ -515,6 +517,7 @@ void CallSetFrame(bool extreme)
                 RandomEdge(INT_MAX));
     else
         f = RandomDocFrame(gSoak.docW, gSoak.docH);
+    gSoak.heldFrame = f;
     T()->SetFrame(&f);
 }
 
@@ -541,16 +544,25 @@ void CallSetDocument()
     gSoak.echoFrame = savedFrame;
 }
 
+// A flag change that cuts off a press reports the frame the component holds.
+template <typename Call> void CuttingOff(Call call)
+{
+    int savedDepth = gSoak.cutOffDepth;
+    gSoak.cutOffDepth = gSoak.hookDepth + 1;
+    call();
+    gSoak.cutOffDepth = savedDepth;
+}
+
 void CallSetFlags(DWORD flags)
 {
     gSoak.flags = flags;
-    T()->SetFlags(flags);
+    CuttingOff([flags] { T()->SetFlags(flags); });
 }
 
 void CallEnable(BOOL enable)
 {
     gSoak.flags = enable ? gSoak.flags & ~PF_DISABLED : gSoak.flags | PF_DISABLED;
-    T()->Enable(enable);
+    CuttingOff([enable] { T()->Enable(enable); });
 }
 
 void CallSetImages()
@@ -620,8 +632,20 @@ void CheckReportedFrame(int code, const RECT *frame)
         Fault("notification " + std::to_string(code) + " without a frame");
         return;
     }
+    RECT known = gSoak.heldFrame;
+    if (code == PN_FRAME_SET || code == PN_FRAME_MOVED)
+        gSoak.heldFrame = *frame;
     if (gSoak.docW <= 0 || gSoak.docH <= 0)
         return;
+    if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.cutOffDepth) {
+        // A press cut off without a commit hands back the frame the host already had, which may
+        // be one of its own outside the document; a commit (disabling) must lie within it.
+        RECT held = known;
+        PullInside(&held.left, &held.right, gSoak.docW);
+        PullInside(&held.top, &held.bottom, gSoak.docH);
+        if (EqualRect(&held, frame))
+            return;
+    }
     if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.echoDepth) {
         // SetDocument hands the host's own frame back, pulled in at the far edges only.
         RECT expected = gSoak.echoFrame;
@@ -695,6 +719,7 @@ void DoCreateInPlace()
     gSoak.flags = s.flags;
     gSoak.docW = s.docWidth;
     gSoak.docH = s.docHeight;
+    gSoak.heldFrame = s.frame;
     gSoak.mustDestroy = !T()->Create(&s);
 }
 
@@ -912,8 +937,6 @@ void HostTakesTheCapture(HWND image)
     if (!gSoak.dialog)
         return;
     gCounts.capturesTaken++;
-    if (gSoak.clipHeld)
-        gSoak.captureTakenFromPress = true;
     Timed("the host's SetCapture", [] { SetCapture(gSoak.dialog); });
     if (cancel)
         Mouse(image, WM_CANCELMODE, POINT{0, 0}, 0);
@@ -1049,8 +1072,6 @@ void FollowRecordedCalls()
         else if ((call.name == "InvalidateRect" || call.name == "UpdateWindow") && !call.window)
             Fault(call.name + " with a null window, which repaints the whole screen");
     }
-    if (!gSoak.clipHeld)
-        gSoak.captureTakenFromPress = false;
     ClearApiCalls();
 }
 
@@ -1087,16 +1108,11 @@ void CheckPromises(bool releaseDelivered)
     if (gSoak.clipHeld && !image)
         Fault(gSoak.created ? "the pointer is left confined after the image window went"
                             : "the pointer is left confined after Destroy");
-    // Not yet checked once the host has taken the capture from a press that holds the clip: the
-    // component does not learn of the lost capture (WM_CAPTURECHANGED), so the press and its clip
-    // stay until a release, and later flag changes can drop the press without its clip. Once a
-    // lost capture ends the press, captureTakenFromPress can go and these checks cover the case;
-    // the clip after Destroy and after the image window went is checked regardless.
-    else if (gSoak.clipHeld && capture != image && !gSoak.captureTakenFromPress)
+    else if (gSoak.clipHeld && capture != image)
         Fault("the pointer is left confined while no press holds the capture");
     if (capture && !MouseReachesFrameEditing())
         Fault("the capture is held while the flags rule a press out");
-    if (releaseDelivered && !gSoak.captureTakenFromPress && (capture || gSoak.clipHeld))
+    if (releaseDelivered && (capture || gSoak.clipHeld))
         Fault(std::string("a release in frame-edit mode left ") +
               (capture ? "the capture" : "the pointer clip"));
     if (LiveDeviceContexts() != 0)
@@ -1232,9 +1248,9 @@ int StepsToRun()
 // Faults the soak found, each in its smallest form.
 
 // At zoom 2 the letter document is 464 x 600 pixels in a 383 pixel wide client; scrolled to
-// the right end (82 pixels), the centimetre offset stands for 81 pixels only. A frame moved to
-// the image's left edge as far as the pointer clip reaches (client x -81), or past it as a
-// synthetic move can, came back with a left edge of -10 or far below.
+// the right end (82 pixels), the image's left edge lies at client x -82. A frame moved to it
+// as far as the pointer clip reaches, or past it as a synthetic move can, came back with a
+// left edge of -10 or far below.
 TEST_F(PreviewTest, FrameMovedToTheScrolledImagesLeftEdgeStaysInTheDocument)
 {
     setup.zoom = 2;
@@ -1242,8 +1258,8 @@ TEST_F(PreviewTest, FrameMovedToTheScrolledImagesLeftEdgeStaysInTheDocument)
     SendMessageA(ImageWnd(), WM_HSCROLL, SB_RIGHT, 0);
     RECT f;
     T()->GetFrameRect(&f);
-    ASSERT_EQ(f.left - 82, -26); // the frame's left edge in client pixels
-    for (int dx : {-81 + 26, -1000}) {
+    ASSERT_EQ(f.left - 82, -27); // the frame's left edge in client pixels
+    for (int dx : {-82 + 27, -1000}) {
         SCOPED_TRACE(dx);
         Notifications().clear();
         Mouse(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);

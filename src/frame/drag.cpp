@@ -82,6 +82,14 @@ static void MoveGrabbedEdges(RECT *r, int handle, int x, int y)
         r->bottom = y;
 }
 
+// Only a frame-edit press captures the mouse; an armed zoom click does not.
+static bool FrameEditPressHeld()
+{
+    return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
+}
+
+bool BandShown() { return FrameEditPressHeld() && gPreview.dragKind != DRAG_NONE; }
+
 static void TakeDragCursor(HCURSOR cursor)
 {
     gPreview.dragCursor = cursor;
@@ -89,22 +97,19 @@ static void TakeDragCursor(HCURSOR cursor)
 }
 
 // The pointer may move only so far that the moved frame stays within the image, whose left
-// edge lies at client x = -ox and right edge at W - ox; likewise vertically.
+// edge lies at client x = -ox and right edge at W - ox; likewise vertically. The clip's right
+// and bottom are exclusive, so each gets one pixel more for the frame to reach the image's far
+// edges (a frame exactly as wide as the image then moves only vertically).
 static void ConfineMove(POINT p, const RECT *visible)
 {
-    double k = ZoomedPixelsPerCm();
-    int ox = TruncToInt(gPreview.scrollOffsetXCm * k);
-    int oy = TruncToInt(gPreview.scrollOffsetYCm * k);
+    int ox = ScrollOffsetPixels(SB_HORZ);
+    int oy = ScrollOffsetPixels(SB_VERT);
     const RECT &f = gPreview.frameWndRect;
     RECT m;
     m.left = p.x - f.left - ox;
     m.top = p.y - f.top - oy;
-    m.right = p.x + (ImageExtentWidth() - ox - f.right);
-    m.bottom = p.y + (ImageExtentHeight() - oy - f.bottom);
-    if (m.right == m.left)
-        m.right = m.left + 1;
-    if (m.bottom == m.top)
-        m.bottom = m.top + 1;
+    m.right = p.x + (ImageExtentWidth() - ox - f.right) + 1;
+    m.bottom = p.y + (ImageExtentHeight() - oy - f.bottom) + 1;
     SetCursorPos(p.x, p.y);
     RECT clip;
     if (IntersectRect(&clip, visible, &m))
@@ -115,8 +120,12 @@ void BeginDrag(HWND window, LPARAM position)
 {
     int x = GET_X_LPARAM(position);
     int y = GET_Y_LPARAM(position);
-    if (gPreview.buttonDown)
+    // Only a held frame-edit press blocks the next one; a zoom click armed in another mode
+    // would swallow the user's drag, and goes.
+    if (FrameEditPressHeld())
         return;
+    gPreview.buttonDown = 0;
+    gPreview.dragKind = DRAG_NONE;
     gPreview.lastMouseX = x;
     gPreview.lastMouseY = y;
     if (!PointInImage(x, y))
@@ -181,6 +190,39 @@ static void HoverCursor(int x, int y)
         SetCursor(HitTestFrame(x, y).cursor);
 }
 
+// A window rectangle of the frame in document units. An edge that lies on the pixel where the
+// held frame shows it keeps the held frame's document position, so that a frame the user did
+// not move comes back unchanged whatever the scale; every other edge is converted. The result
+// is normalised and inside the document, whatever frame the host gave.
+static void FrameToDoc(const RECT *wnd, RECT *out)
+{
+    WindowToDoc(wnd, out);
+    // An empty layout shows no document position on any pixel.
+    if (!(gPreview.pixelsPerInch > 0.0))
+        return;
+    RECT held = gPreview.setup.frame;
+    RECT shown;
+    DocToWindow(&held, &shown);
+    LONG w = gPreview.setup.docWidth, h = gPreview.setup.docHeight;
+    RECT kept = *out;
+    if (wnd->left == shown.left && 0 <= held.left && held.left <= w)
+        kept.left = held.left;
+    if (wnd->right == shown.right && 0 <= held.right && held.right <= w)
+        kept.right = held.right;
+    if (wnd->top == shown.top && 0 <= held.top && held.top <= h)
+        kept.top = held.top;
+    if (wnd->bottom == shown.bottom && 0 <= held.bottom && held.bottom <= h)
+        kept.bottom = held.bottom;
+    if (kept.left <= kept.right) {
+        out->left = kept.left;
+        out->right = kept.right;
+    }
+    if (kept.top <= kept.bottom) {
+        out->top = kept.top;
+        out->bottom = kept.bottom;
+    }
+}
+
 static RECT Normalised(RECT r)
 {
     if (r.left > r.right) {
@@ -200,7 +242,7 @@ void TrackDrag(HWND window, LPARAM position)
 {
     int x = GET_X_LPARAM(position);
     int y = GET_Y_LPARAM(position);
-    if (!gPreview.buttonDown) {
+    if (!FrameEditPressHeld()) {
         HoverCursor(x, y);
         return;
     }
@@ -238,7 +280,7 @@ void TrackDrag(HWND window, LPARAM position)
 
     RECT normal = Normalised(gPreview.bandRect);
     RECT doc;
-    WindowToDoc(&normal, &doc);
+    FrameToDoc(&normal, &doc);
     NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVING : PN_FRAME_SIZING, &doc);
 }
 
@@ -278,40 +320,51 @@ static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent,
     *farEdge = (LONG)farPx;
 }
 
+// The whole band becomes the frame, for an edge drag too: its other edges are those of the
+// frame at the press, while frameWndRect holds whatever a host call set during the drag.
 static void CommitBand()
 {
     DrawBand(gPreview.imageWnd, &gPreview.bandRect);
     gPreview.bandRect = Normalised(gPreview.bandRect);
     RECT &frame = gPreview.frameWndRect;
-    const RECT &band = gPreview.bandRect;
-    if (gPreview.dragKind == DRAG_EDGE_X) {
-        frame.left = band.left;
-        frame.right = band.right;
-    } else if (gPreview.dragKind == DRAG_EDGE_Y) {
-        frame.top = band.top;
-        frame.bottom = band.bottom;
-    } else {
-        frame = band;
-    }
+    frame = gPreview.bandRect;
     CommitAxis(&frame.left, &frame.right, gPreview.hScrollPos, ImageExtentWidth(),
                MinimumFramePixels(gPreview.minFrameWidthCm));
     CommitAxis(&frame.top, &frame.bottom, gPreview.vScrollPos, ImageExtentHeight(),
                MinimumFramePixels(gPreview.minFrameHeightCm));
 }
 
-void EndDrag(HWND window, LPARAM)
+// The frame the user's action leaves becomes the host's frame, and the window rectangle is
+// mapped back from it, so the overlay and the ants outline the same pixels.
+static void TakeFrameFromWindow()
 {
-    if (!gPreview.buttonDown)
-        return;
-    ReleaseCapture();
+    RECT doc;
+    FrameToDoc(&gPreview.frameWndRect, &doc);
+    gPreview.setup.frame = doc;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+}
+
+// The press ends before the capture goes: releasing it sends WM_CAPTURECHANGED, which ends a
+// held press. A capture another window has taken is left to it.
+static void ReleasePress(HWND window)
+{
+    gPreview.buttonDown = 0;
+    if (GetCapture() == window)
+        ReleaseCapture();
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.savedCursor);
     ClipCursor(NULL);
     gPreview.pointerClipped = 0;
-    gPreview.buttonDown = 0;
+}
+
+static void EndPress(HWND window)
+{
+    ReleasePress(window);
     if (gPreview.dragKind != DRAG_NONE)
         CommitBand();
-    WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
+    else
+        gPreview.frameWndRect = Normalised(gPreview.frameWndRect);
+    TakeFrameFromWindow();
     // The press is over before the host hears of it: a press the host sends from inside the
     // notification is a new one, with its own drag kind and clip.
     int code = gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET;
@@ -322,26 +375,39 @@ void EndDrag(HWND window, LPARAM)
     SetTimer(window, ANTS_TIMER_ID, ANTS_AFTER_DRAG_MS, NULL);
 }
 
+// A release without a frame-edit press (a zoom click armed in another mode) sets no frame.
+void EndDrag(HWND window, LPARAM)
+{
+    if (FrameEditPressHeld())
+        EndPress(window);
+}
+
+// The capture has already gone to another window: a press still held was a frame-edit press,
+// the only kind that captures the mouse.
+void EndDragWithoutCapture(HWND window)
+{
+    if (gPreview.buttonDown)
+        EndPress(window);
+}
+
+// The visible image: the client area within the image as it lies scrolled in the window.
 void SelectVisible(HWND window)
 {
     RECT client;
     GetClientRect(window, &client);
-    RECT extent = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
-    IntersectRect(&gPreview.frameWndRect, &client, &extent);
-    WindowToDoc(&gPreview.frameWndRect, &gPreview.setup.frame);
+    RECT image = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
+    OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
+    IntersectRect(&gPreview.frameWndRect, &client, &image);
+    TakeFrameFromWindow();
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
 }
 
-// Only a frame-edit press captures the mouse; an armed zoom click does not.
-static bool FrameEditPressHeld()
-{
-    return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
-}
-
-// A press held while the flags turn frame editing off, or the mouse or the window off, would
-// never see its release: it ends here without committing anything or telling the host.
+// A press held while the flags change would not see its release once they stop the mouse.
+// Disabling ends it as WM_CANCELMODE does, committing the band; frame editing switched off,
+// PF_FROZEN or PF_INPUT_LOCKED end it without a commit, and the host hears that the frame it
+// holds stays, so a host that followed the drag's reports always learns how the press ended.
 void AbandonDragIfCutOff()
 {
     DWORD flags = gPreview.setup.flags;
@@ -349,22 +415,23 @@ void AbandonDragIfCutOff()
     // release: disabling the component would zoom it.
     if ((flags & PF_DISABLED) && !FrameEditPressHeld())
         gPreview.buttonDown = 0;
-    bool pressGoesOn =
-        (flags & PF_FRAME_EDIT) && (flags & (PF_MOUSE_IGNORE_MASK | PF_DISABLED)) == 0;
-    if (pressGoesOn || !FrameEditPressHeld())
+    if (!FrameEditPressHeld())
         return;
     HWND window = gPreview.imageWnd;
-    if (gPreview.dragKind != DRAG_NONE) {
-        DrawBand(window, &gPreview.bandRect);
-        SetCursor(gPreview.savedCursor);
+    bool mouseGoesOn = (flags & PF_FRAME_EDIT) && (flags & PF_MOUSE_IGNORE_MASK) == 0;
+    if (mouseGoesOn) {
+        if (flags & PF_DISABLED)
+            EndDrag(window, 0);
+        return;
     }
-    ReleaseCapture();
-    ReleasePointerClip();
-    gPreview.buttonDown = 0;
+    if (gPreview.dragKind != DRAG_NONE)
+        DrawBand(window, &gPreview.bandRect);
+    ReleasePress(window);
     gPreview.dragKind = DRAG_NONE;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
     if ((flags & PF_DISABLED) == 0)
         SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
 }
 
 // The image window goes while a press is held (Destroy, or the host closing its dialog, also

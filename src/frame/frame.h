@@ -15,8 +15,11 @@ FrameZone HitTestFrame(int x, int y);
 void BeginDrag(HWND window, LPARAM position);
 void TrackDrag(HWND window, LPARAM position);
 void EndDrag(HWND window, LPARAM position);
+void EndDragWithoutCapture(HWND window);
 void SelectVisible(HWND window);
 void AbandonDragIfCutOff();
+// A press is held with the rubber band on the screen.
+bool BandShown();
 void ForgetDrag();
 void ReleasePointerClip();
 

@@ -15,5 +15,9 @@ void ApplyZoom();
 // The zoom the view is drawn at: HostSetup.zoom, except that a zoom of 0, which the host must
 // not give, is drawn as 1, the size the fit gives it.
 unsigned ViewZoom();
+// Where the visible part of the document starts on an axis (SB_HORZ or SB_VERT), in pixels of
+// the magnified image: the one offset that the mapping, the painting and the pointer clips place
+// the document with, and that the rulers' centimetre offset turns back into.
+int ScrollOffsetPixels(int bar);
 // zoom x pixelsPerCm: image pixels per document centimetre at the current zoom.
 double ZoomedPixelsPerCm();

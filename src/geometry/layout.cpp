@@ -90,18 +90,37 @@ void LayoutView()
         int zoomedW = SaturatedProduct(zoom, widthPx);
         int zoomedH = SaturatedProduct(zoom, heightPx);
         if (zoomedW > winW || zoomedH > winH) {
-            // The extent is the magnified exact size; the bars go by the rounded sizes.
+            // The extent is the magnified exact size; the bars go by the rounded sizes, or by
+            // the extent where it is the larger, so that the range reaches the image's end.
             gPreview.imageRight = gPreview.imageLeft + TruncToInt(inW * scale * zoom + 0.5);
             gPreview.imageBottom = gPreview.imageTop + TruncToInt(inH * scale * zoom + 0.5);
-            ShowNeededBars(winW, winH, zoomedW, zoomedH);
+            int extentW = ImageExtentWidth(), extentH = ImageExtentHeight();
+            ShowNeededBars(winW, winH, zoomedW > extentW ? zoomedW : extentW,
+                           zoomedH > extentH ? zoomedH : extentH);
         }
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
 }
 
+// The bar's own thumb messages carry only the low 16 bits of its place. Above a range of
+// 65535 the bar's 32-bit tracking position is taken when its low word is the message's, which
+// holds for the bar's messages; a request whose position the bar did not track keeps its word.
+static int ThumbPosition(int bar, WPARAM request, int max)
+{
+    int thumb = HIWORD(request);
+    if (max <= 0xFFFF)
+        return thumb;
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_TRACKPOS;
+    if (GetScrollInfo(gPreview.imageWnd, bar, &info) && LOWORD(info.nTrackPos) == thumb)
+        return info.nTrackPos;
+    return thumb;
+}
+
 // The new position for a request, or -1 when the request changes nothing. Positions outside
 // 0 .. max, which only other programs could send, are ignored.
-static int RequestedPosition(WPARAM request, int pos, int max)
+static int RequestedPosition(int bar, WPARAM request, int pos, int max)
 {
     int page = max / 10 < 5 ? 5 : max / 10;
     unsigned code = LOWORD(request);
@@ -111,23 +130,25 @@ static int RequestedPosition(WPARAM request, int pos, int max)
     case SB_LINEDOWN: return pos >= max ? -1 : pos + 1;
     case SB_PAGEUP: return pos - page <= 0 ? 0 : pos - page;
     case SB_PAGEDOWN: return pos + page > max ? max : pos + page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: thumb = ThumbPosition(bar, request, max); break;
     case SB_TOP: return 0;
     case SB_BOTTOM: return max;
     case SB_ENDSCROLL: return -1;
-    default: // the thumb requests and every code above SB_ENDSCROLL
-        return thumb > max ? -1 : thumb;
+    default: break; // every code above SB_ENDSCROLL is taken as a thumb position
     }
+    return thumb > max ? -1 : thumb;
 }
 
-// ((E - C) / E) of the document's length does not fit in the window; position / max places
-// the visible part within it. Multiplied in this order, kept as a 32-bit float. An extent of 0
-// pixels (a window narrower than a bar can still get a range) has no part to place.
-static float ScrollOffsetCm(int extent, int client, LONG docLength, int pos, int max)
+// The offset in centimetres is the scroll position itself at zoom x pixelsPerCm, not a share
+// of the part that does not fit: a share of it lags the position by up to a pixel when a range
+// exceeds what the window cannot show. The mapping, the painting and the clips work from the
+// position (ScrollOffsetPixels); the rulers turn this offset back with zoom x pixelsPerCm and
+// rounding, which gives the position again (a float holds it to far below half a pixel).
+static float ScrollOffsetCm(int pos)
 {
-    if (extent == 0)
-        return 0.0f;
-    return (float)((double)(extent - client) / extent *
-                   (docLength / UNITS_PER_INCH * CM_PER_INCH_F) * ((double)pos / max));
+    double k = ZoomedPixelsPerCm();
+    return k > 0.0 ? (float)(pos / k) : 0.0f;
 }
 
 void ScrollView(int bar, WPARAM request)
@@ -137,20 +158,13 @@ void ScrollView(int bar, WPARAM request)
     int max = horizontal ? gPreview.hScrollMax : gPreview.vScrollMax;
     if (max <= 0)
         return;
-    int newPos = RequestedPosition(request, pos, max);
+    int newPos = RequestedPosition(bar, request, pos, max);
     if (newPos < 0 || newPos == pos)
         return;
 
     pos = newPos;
     SetScrollPos(gPreview.imageWnd, bar, pos, TRUE);
-    RECT client;
-    GetClientRect(gPreview.imageWnd, &client);
-    if (horizontal)
-        gPreview.scrollOffsetXCm = ScrollOffsetCm(ImageExtentWidth(), client.right - client.left,
-                                                  gPreview.setup.docWidth, pos, max);
-    else
-        gPreview.scrollOffsetYCm = ScrollOffsetCm(ImageExtentHeight(), client.bottom - client.top,
-                                                  gPreview.setup.docHeight, pos, max);
+    (horizontal ? gPreview.scrollOffsetXCm : gPreview.scrollOffsetYCm) = ScrollOffsetCm(pos);
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
 
     // A ruler that a failed Create never made has no window: a null handle would repaint every

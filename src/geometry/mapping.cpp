@@ -17,9 +17,18 @@ static void PullInsideDocument(LONG *nearEdge, LONG *farEdge, LONG extent)
 
 unsigned ViewZoom() { return gPreview.setup.zoom == 0 ? 1 : gPreview.setup.zoom; }
 
+int ScrollOffsetPixels(int bar)
+{
+    return bar == SB_HORZ ? gPreview.hScrollPos : gPreview.vScrollPos;
+}
+
+// A document edge is placed on the magnified image first and then shifted by the scroll
+// position in whole pixels, so an edge keeps its image pixel at every scroll position, also
+// left of or above the view.
 static int DocToPixel(LONG edge, int scrollPos)
 {
-    return RoundToInt(edge / UNITS_PER_INCH * gPreview.pixelsPerInch * ViewZoom() - scrollPos);
+    int imagePixel = RoundHalfUpToInt(edge / UNITS_PER_INCH * gPreview.pixelsPerInch * ViewZoom());
+    return SaturatedSum(imagePixel, -scrollPos);
 }
 
 void DocToWindow(RECT *doc, RECT *out)
@@ -32,24 +41,25 @@ void DocToWindow(RECT *doc, RECT *out)
     out->bottom = DocToPixel(doc->bottom, gPreview.vScrollPos);
 }
 
-// An empty layout has no scale: no pixel stands for a document position, so every edge maps
-// to the document's origin; the snap to the far edge still holds.
-static int PixelToDoc(int pixel, double scale, float offsetCm)
+// The way back adds the same scroll position in pixels and divides by the same scale as the
+// way there. An empty layout has no scale: no pixel stands for a document position, so every
+// edge maps to the document's origin; the snap to the far edge still holds.
+static int PixelToDoc(long long imagePixel, double scale)
 {
     if (!(scale > 0.0))
         return 0;
-    return RoundToInt(pixel * UNITS_PER_INCH / scale + offsetCm * UNITS_PER_INCH / CM_PER_INCH_F);
+    return RoundToInt(imagePixel * UNITS_PER_INCH / scale);
 }
 
-// The right (bottom) edge snaps to the document's edge when it lies exactly at the extent.
-static LONG FarEdgeToDoc(int pixel, int extentPx, LONG docExtent, double scale, float offsetCm)
+// The right (bottom) edge snaps to the document's edge when it lies exactly on the image's
+// far edge, wherever the view is scrolled.
+static LONG FarEdgeToDoc(long long imagePixel, int extentPx, LONG docExtent, double scale)
 {
-    return pixel == extentPx ? docExtent : PixelToDoc(pixel, scale, offsetCm);
+    return imagePixel == extentPx ? docExtent : PixelToDoc(imagePixel, scale);
 }
 
-// Every frame handed back to the host lies within the document: at the image's near edge the
-// pixel scroll position and the centimetre offset disagree by a fraction of a pixel, and a band
-// moved without the pointer clip can leave the image altogether.
+// Every frame handed back to the host lies within the document: a band moved without the
+// pointer clip can leave the image altogether.
 static LONG WithinDocument(LONG edge, LONG docExtent)
 {
     if (edge > docExtent)
@@ -61,12 +71,11 @@ void WindowToDoc(const RECT *wnd, RECT *out)
 {
     double scale = ViewZoom() * gPreview.pixelsPerInch;
     LONG w = gPreview.setup.docWidth, h = gPreview.setup.docHeight;
-    out->left = WithinDocument(PixelToDoc(wnd->left, scale, gPreview.scrollOffsetXCm), w);
-    out->top = WithinDocument(PixelToDoc(wnd->top, scale, gPreview.scrollOffsetYCm), h);
-    out->right = WithinDocument(
-        FarEdgeToDoc(wnd->right, ImageExtentWidth(), w, scale, gPreview.scrollOffsetXCm), w);
-    out->bottom = WithinDocument(
-        FarEdgeToDoc(wnd->bottom, ImageExtentHeight(), h, scale, gPreview.scrollOffsetYCm), h);
+    long long sx = gPreview.hScrollPos, sy = gPreview.vScrollPos;
+    out->left = WithinDocument(PixelToDoc(wnd->left + sx, scale), w);
+    out->top = WithinDocument(PixelToDoc(wnd->top + sy, scale), h);
+    out->right = WithinDocument(FarEdgeToDoc(wnd->right + sx, ImageExtentWidth(), w, scale), w);
+    out->bottom = WithinDocument(FarEdgeToDoc(wnd->bottom + sy, ImageExtentHeight(), h, scale), h);
 }
 
 BOOL PointInImage(int x, int y)

@@ -23,6 +23,15 @@ inline int TruncToInt(double v)
 // v + 0.5 truncated toward zero: halves go up for positive v, -149.5 becomes -149.
 inline int RoundToInt(double v) { return TruncToInt(v + 0.5); }
 
+// v + 0.5 rounded down: halves go up on both sides of zero, -149.5 becomes -149 and -0.7
+// becomes -1, so a shift by whole pixels before or after rounding gives the same pixel.
+inline int RoundHalfUpToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return TruncToInt(std::floor(v + 0.5));
+}
+
 // a + b held at the ends of the 32-bit range, for pixel edges that already saturated.
 inline int SaturatedSum(int a, int b)
 {

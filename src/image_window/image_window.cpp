@@ -26,6 +26,20 @@ static LRESULT OnDestroy(HWND window)
     return 0;
 }
 
+// A repaint under the rubber band (a host call from inside a drag's notification, a window
+// passing over) paints over its XOR lines, and the next erase would draw them instead: the
+// whole window is painted, and the band drawn on it again.
+static LRESULT OnPaint(HWND window)
+{
+    bool band = BandShown();
+    if (band)
+        InvalidateRect(window, NULL, FALSE);
+    PaintImageWindow(window);
+    if (band)
+        DrawBand(window, &gPreview.bandRect);
+    return 0;
+}
+
 static LRESULT OnEnable(HWND window, BOOL enabled)
 {
     if (enabled)
@@ -104,9 +118,10 @@ static LRESULT OnLeftDown(HWND window, LPARAM position)
 {
     if (!MouseFree())
         return 0;
+    // With neither mode a press arms nothing: it would swallow the first frame-edit press.
     if (FrameEdit())
         BeginDrag(window, position);
-    else
+    else if (ZoomTool())
         gPreview.buttonDown = 1;
     return 0;
 }
@@ -119,6 +134,22 @@ static LRESULT OnLeftUp(HWND window, WPARAM keys, LPARAM position)
         EndDrag(window, position);
     else if (ZoomTool() && gPreview.buttonDown)
         ZoomClick(keys, true);
+    return 0;
+}
+
+// The capture went elsewhere during a press (a pop-up, a message box took it): the release
+// will not come here, so the press ends as WM_CANCELMODE ends it. A hidden window reports
+// nothing: DestroyWindow hides a window before it lets the capture go, and its press goes with
+// it.
+static LRESULT OnCaptureChanged(HWND window, LPARAM newCapture)
+{
+    // A press the component is ending itself has let go of buttonDown before the capture.
+    if ((HWND)newCapture == window || !gPreview.buttonDown)
+        return 0;
+    if (IsWindowVisible(window) && MouseFree() && FrameEdit())
+        EndDragWithoutCapture(window);
+    else
+        ForgetDrag(); // a press that cannot end here keeps no pointer clip
     return 0;
 }
 
@@ -152,9 +183,10 @@ LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_DESTROY: return OnDestroy(window);
     case WM_NCDESTROY: return OnDestroy(window);
     case WM_ENABLE: return OnEnable(window, (BOOL)wParam);
-    case WM_PAINT: PaintImageWindow(window); return 0;
+    case WM_PAINT: return OnPaint(window);
     case WM_CANCELMODE: return OnLeftUp(window, wParam, lParam);
     case WM_SETCURSOR: return OnSetCursor();
+    case WM_CAPTURECHANGED: return OnCaptureChanged(window, lParam);
     case WM_TIMER: return OnTimer(window, wParam);
     case WM_HSCROLL: ScrollView(SB_HORZ, wParam); return 0;
     case WM_VSCROLL: ScrollView(SB_VERT, wParam); return 0;

@@ -87,9 +87,8 @@ static void DrawPreview(HDC mem, const RECT *update, const RECT *imageArea)
         FillWithColor(mem, &white, RGB(255, 255, 255));
         return;
     }
-    double k = ZoomedPixelsPerCm();
-    int sx = TruncToInt(k * gPreview.scrollOffsetXCm + 0.5);
-    int sy = TruncToInt(k * gPreview.scrollOffsetYCm + 0.5);
+    int sx = ScrollOffsetPixels(SB_HORZ);
+    int sy = ScrollOffsetPixels(SB_VERT);
     const DibImage *dib = preview->dib;
     RECT g;
     g.left = sx + update->left;

@@ -45,6 +45,16 @@ static void RegisterChildClass(const char *className, WNDPROC windowProc, UINT s
     RegisterClassA(&wc);
 }
 
+// A new child window comes last in the sibling order, under its placeholder: a placeholder
+// that paints its interior would paint over it. Placed directly above the placeholder, so the
+// dialog's other controls keep their order, and shown only then.
+static void ShowAbovePlaceholder(HWND window, HWND placeholder)
+{
+    HWND above = GetWindow(placeholder, GW_HWNDPREV);
+    SetWindowPos(window, above ? above : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
 HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowProc,
                               const char *className)
 {
@@ -54,13 +64,16 @@ HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowPro
         return NULL;
     RegisterChildClass(className, windowProc, isImage ? CS_DBLCLKS : 0);
     EnableWindow(placeholder, FALSE);
-    DWORD style = WS_CHILD | WS_VISIBLE | (isImage ? WS_HSCROLL | WS_VSCROLL : 0);
+    DWORD style = WS_CHILD | (isImage ? WS_HSCROLL | WS_VSCROLL : 0);
     HWND window =
         CreateWindowExA(0, className, "", style, rect->left, rect->top, rect->right - rect->left,
                         rect->bottom - rect->top, gPreview.setup.dialog, (HMENU)(INT_PTR)controlId,
                         gPreview.moduleInstance, NULL);
-    if (window && isImage)
+    if (!window)
+        return NULL;
+    if (isImage)
         ShowScrollBar(window, SB_BOTH, FALSE);
+    ShowAbovePlaceholder(window, placeholder);
     return window;
 }
 

@@ -160,34 +160,13 @@ static RECT ClientFrame()
 
 static double UnitsPerPixel() { return 9600.0 / (FitPixelsPerInch() * CurrentZoom()); }
 
-// How far the component's view can lie from the scroll position along a bar, in pixels: it
-// places the visible part at (E - C) / E of the document times pos / max, E the image extent and
-// C the client size, and where E - C is not the range's max (the extent is the magnified exact
-// size, the range the magnified rounded one, and the bars' room grows with the resolution) that
-// is pos |1 - (E - C) / max| pixels from the position this host works with.
-static double ScrollSlack(int bar)
-{
-    int max = ScrollMax(bar);
-    if (max <= 0)
-        return 0.0;
-    SIZE image;
-    gDemo.table->GetImageSize(&image);
-    POINT s = ScrollPosition();
-    int pos = bar == SB_HORZ ? s.x : s.y;
-    int extent = bar == SB_HORZ ? image.cx : image.cy;
-    int client = bar == SB_HORZ ? ClientWidth() : ClientHeight();
-    return fabs(pos - (double)(extent - client) * pos / max);
-}
-
 // A client rectangle in document units, through the scroll position; one and a half pixels of
-// tolerance cover the rounding and the scroll offset the component keeps in centimetres, and
-// the slack of the scroll offset rule is added.
+// tolerance cover the rounding.
 static Expected FrameFromClient(int code, bool run, const RECT &r)
 {
     POINT s = ScrollPosition();
     double k = UnitsPerPixel();
-    double slack = std::max(ScrollSlack(SB_HORZ), ScrollSlack(SB_VERT));
-    Expected e = {code, run, true, {0, 0, 0, 0}, (int)((1.5 + slack) * k) + 2, {0, 0}};
+    Expected e = {code, run, true, {0, 0, 0, 0}, (int)(1.5 * k) + 2, {0, 0}};
     e.frame.left = (LONG)floor((r.left + s.x) * k + 0.5);
     e.frame.top = (LONG)floor((r.top + s.y) * k + 0.5);
     e.frame.right = (LONG)floor((r.right + s.x) * k + 0.5);
@@ -243,16 +222,10 @@ static View CurrentView()
     v.cw = ClientWidth();
     v.ch = ClientHeight();
     gDemo.table->GetImageSize(&v.image);
-    // The preview scrolls by its share of the part that does not fit, not by the bar's position.
+    // The preview, the frame and the outline all lie scrolled by the bars' positions.
     POINT s = ScrollPosition();
-    int hMax = ScrollMax(SB_HORZ), vMax = ScrollMax(SB_VERT);
-    v.offset.x = hMax > 0 ? (LONG)floor((double)(v.image.cx - v.cw) * s.x / hMax + 0.5) : 0;
-    v.offset.y = vMax > 0 ? (LONG)floor((double)(v.image.cy - v.ch) * s.y / vMax + 0.5) : 0;
+    v.offset = s;
     v.frame = ClientFrame();
-    // The outline is drawn afresh from the frame in document units with the scroll position in
-    // pixels, while the frame's rectangle and its overlay stay where the drag left them; the
-    // document frame came from them through the scroll offset the component keeps in
-    // centimetres, so in a scrolled view the outline can lie a pixel beside them.
     double ppi = FitPixelsPerInch();
     int zoom = CurrentZoom();
     v.ants[0] = gDemo.frame.left / 9600.0 * ppi * zoom - s.x;

@@ -1,6 +1,6 @@
-// A host of the preview component for the tests and the demo: loading the library, a dialog
-// with the three placeholders, images in the component's layout, a recording image service and
-// notification callback, and a recorder of the USER32 and GDI32 calls the component makes.
+// A host of the preview component for the tests, the demo and the benchmark: loading the
+// library, a dialog with the three placeholders, and images in the component's layout. The
+// tests' instrumentation is in recording/kelvo_recording.h.
 #pragma once
 
 #include <string>
@@ -50,54 +50,3 @@ BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount);
 COLORREF ImagePixel(const ImageHandle *image, int x, int y);
 // A new image of the same depth holding region of source.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);
-
-// ---- the recording image service
-enum ServiceMode { SERVICE_EXTRACT, SERVICE_RETURN_NULL, SERVICE_RETURN_SOURCE };
-struct ServiceCall {
-    bool extract;       // ExtractRegion, else ReleaseImage
-    ImageHandle *image; // the source, or the image given back
-    RECT region;
-    DWORD trailing[3];
-    ImageHandle *result;
-};
-ImageService *RecordingImageService();
-void SetServiceMode(ServiceMode mode);
-std::vector<ServiceCall> &ServiceCalls();
-// Images extracted and not yet given back.
-int OutstandingImages();
-
-// ---- the recording notification callback
-struct Notification {
-    int code;
-    bool hasFrame;
-    RECT frame;
-    void *context;
-};
-int KELVO_CALL RecordNotification(int code, const RECT *frame, void *context);
-std::vector<Notification> &Notifications();
-// Called inside every recorded notification, after it is recorded, if set.
-void SetNotificationHook(void (*hook)(int code, const RECT *frame));
-void SetNotificationResult(int result);
-
-// ---- the recorder of the component's USER32 and GDI32 calls, by import-table patching
-struct ApiCall {
-    std::string name;
-    HWND window;
-    UINT_PTR a, b; // first two integer arguments after the window, as the call has them
-    bool hasRect;
-    RECT rect;
-    int x, y;
-    std::string text;
-};
-// Patches the component's own imports; only calls made through them are seen.
-bool InstallApiRecorder(HMODULE component);
-void RemoveApiRecorder();
-std::vector<ApiCall> &ApiCalls();
-std::vector<ApiCall> ApiCallsNamed(const char *name);
-void ClearApiCalls();
-// GDI objects and device contexts the component created and has not deleted or released.
-int LiveGdiObjects();
-int LiveDeviceContexts();
-// Makes the component's GetCursorPos answer this screen point until cleared.
-void SetFakeCursorPos(int x, int y);
-void ClearFakeCursorPos();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvo_host.h"
+#include "kelvo_recording.h"
 
 extern KelvoLibrary gKelvo;
 

@@ -1,5 +1,5 @@
 // The host's recording image service and notification callback.
-#include "kelvo_host.h"
+#include "kelvo_recording.h"
 
 static std::vector<ServiceCall> gServiceCalls;
 static ServiceMode gServiceMode = SERVICE_EXTRACT;

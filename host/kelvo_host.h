@@ -1,12 +1,26 @@
-// A host of the preview component for the tests, the demo and the benchmark: loading the
-// library, a dialog with the three placeholders, and images in the component's layout. The
-// tests' instrumentation is in recording/kelvo_recording.h.
+// A host of the preview component for the tests, the demo and the benchmark: what the
+// component's windows are to a host, loading the library, a dialog with the three placeholders,
+// and images in the component's layout. The tests' instrumentation is in
+// recording/kelvo_recording.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "kelvo_preview.h"
+
+// ---- the component's windows
+// Control ids of the three placeholders in every dialog here.
+enum { RULER_X_ID = 1001, RULER_Y_ID = 1002, IMAGE_ID = 1003 };
+// The classes of the component's three windows, to find them among the dialog's children.
+const char IMAGE_WINDOW_CLASS[] = "Preview Image Window";
+const char RULER_X_CLASS[] = "RulerX Window";
+const char RULER_Y_CLASS[] = "RulerY Window";
+// The image window's timer, whose WM_TIMER ticks move the frame's marching ants.
+const UINT_PTR ANTS_TIMER_ID = 1301;
+// The interface version this host is written for, as CheckVersion wants it.
+const InterfaceVersion INTERFACE_VERSION = {KELVO_VERSION_W0, KELVO_VERSION_W1, KELVO_VERSION_W2,
+                                            KELVO_VERSION_W3};
 
 // ---- the library
 struct KelvoLibrary {
@@ -50,3 +64,4 @@ BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount);
 COLORREF ImagePixel(const ImageHandle *image, int x, int y);
 // A new image of the same depth holding region of source.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);
+

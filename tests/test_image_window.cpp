@@ -422,7 +422,7 @@ TEST_F(ImageWindowTest, CreateStartsTheAntsTimerAt200ms)
     for (const ApiCall &t : timers)
         if (t.window == ImageWnd()) {
             onImage++;
-            EXPECT_EQ(1301u, t.a);
+            EXPECT_EQ(ANTS_TIMER_ID, t.a);
             EXPECT_EQ(200u, t.b);
         }
     EXPECT_EQ(1, onImage);
@@ -443,7 +443,7 @@ TEST_F(ImageWindowTest, EnableRestartsTheTimerAt200msAndDisableKillsIt)
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(enable ? "SetTimer" : "KillTimer", calls[0].name);
         EXPECT_EQ(w, calls[0].window);
-        EXPECT_EQ(1301u, calls[0].a);
+        EXPECT_EQ(ANTS_TIMER_ID, calls[0].a);
         EXPECT_EQ(enable ? 200u : 0u, calls[0].b);
         EXPECT_EQ("InvalidateRect", calls[1].name);
         EXPECT_EQ(w, calls[1].window);
@@ -481,12 +481,12 @@ TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndUnregisterTheClass
     for (const ApiCall &k : ApiCallsNamed("KillTimer"))
         if (k.window == w) {
             kills++;
-            EXPECT_EQ(1301u, k.a);
+            EXPECT_EQ(ANTS_TIMER_ID, k.a);
         }
     EXPECT_EQ(2, kills) << "WM_DESTROY and WM_NCDESTROY";
     int imageClass = 0;
     for (const Unregistration &u : gUnregistered)
-        if (u.name == "Preview Image Window" && u.windowAlive) {
+        if (u.name == IMAGE_WINDOW_CLASS && u.windowAlive) {
             imageClass++;
             EXPECT_EQ((HINSTANCE)gKelvo.module, u.instance);
         }
@@ -501,12 +501,12 @@ TEST_F(ImageWindowTest, AntsTickDrawsOnlyForItsOwnTimerAndWhenTheFrameShows)
         WPARAM id;
         bool draws;
     } cases[] = {
-        {PF_FRAME_EDIT, 1301, true},
-        {PF_FRAME_EDIT, 1302, false},
-        {PF_FRAME_EDIT | PF_HIDE_FRAME, 1301, false},
-        {PF_FRAME_EDIT | PF_DISABLED, 1301, false},
-        {PF_FRAME_EDIT | PF_FROZEN, 1301, false},
-        {PF_ZOOM_TOOL | PF_INPUT_LOCKED, 1301, true},
+        {PF_FRAME_EDIT, ANTS_TIMER_ID, true},
+        {PF_FRAME_EDIT, ANTS_TIMER_ID + 1, false},
+        {PF_FRAME_EDIT | PF_HIDE_FRAME, ANTS_TIMER_ID, false},
+        {PF_FRAME_EDIT | PF_DISABLED, ANTS_TIMER_ID, false},
+        {PF_FRAME_EDIT | PF_FROZEN, ANTS_TIMER_ID, false},
+        {PF_ZOOM_TOOL | PF_INPUT_LOCKED, ANTS_TIMER_ID, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "flags " << std::hex << c.flags << " id " << c.id);

@@ -1,7 +1,7 @@
 // A host of the preview component for the tests, the demo and the benchmark: what the
 // component's windows are to a host, loading the library, a dialog with the three placeholders,
-// and images in the component's layout. The tests' instrumentation is in
-// recording/kelvo_recording.h.
+// images in the component's layout, and the pixels a window shows. The tests' instrumentation
+// is in recording/kelvo_recording.h.
 #pragma once
 
 #include <string>
@@ -65,3 +65,12 @@ COLORREF ImagePixel(const ImageHandle *image, int x, int y);
 // A new image of the same depth holding region of source.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);
 
+// ---- the pixels a window shows
+// A window's client area as the screen holds it, rows top-down.
+struct WindowPixels {
+    int width, height;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+// The client area, read back in one copy; 0 x 0 without pixels when it cannot be copied.
+WindowPixels CaptureWindow(HWND window);

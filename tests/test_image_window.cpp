@@ -41,41 +41,7 @@ ImageHandle *MakeOverlay(int width, int height, bool eightBit)
 }
 
 // The client area's pixels, read back in one copy.
-struct Screen {
-    int width, height;
-    std::vector<COLORREF> pixels;
-    COLORREF At(int x, int y) const { return pixels[y * width + x]; }
-};
-
-Screen Capture(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    Screen s;
-    s.width = client.right;
-    s.height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = s.width;
-    info.bmiHeader.biHeight = -s.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HDC dc = GetDC(window);
-    HDC mem = CreateCompatibleDC(dc);
-    void *bits = NULL;
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, s.width, s.height, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD *p = (const DWORD *)bits;
-    for (int i = 0; i < s.width * s.height; i++)
-        s.pixels.push_back(RGB((p[i] >> 16) & 255, (p[i] >> 8) & 255, p[i] & 255));
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(window, dc);
-    return s;
-}
+typedef WindowPixels Screen;
 
 void FillClient(HWND window, COLORREF color)
 {
@@ -388,7 +354,7 @@ class ImageWindowTest : public PreviewTest
         EXPECT_EQ(contexts, LiveDeviceContexts());
         ExpectBalancedPaint(u);
         EXPECT_TRUE(ApiCallsNamed("SetPixel").empty()) << "the ants drew during the paint";
-        return Capture(window);
+        return CaptureWindow(window);
     }
 
     Scene BaseScene(const ImageHandle *preview)

@@ -1,6 +1,7 @@
 // The benchmark's figures: repaints, ants ticks, a frame drag, zoom clicks with the rulers'
 // bitmaps, and scroll steps at zoom 4, each run together with its floor.
 #include "bench.h"
+#include "kelvo_recording.h"
 
 void MeasureRepaintZoom1(const Reps &reps)
 {

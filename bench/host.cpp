@@ -11,7 +11,6 @@
 #include "bench.h"
 #include "test_page.h"
 
-enum { RULER_X_ID = 1001, RULER_Y_ID = 1002, IMAGE_ID = 1003 };
 // Each placeholder is 2 pixels larger on every side than the window the component lays over
 // it: the image window 800 x 600 at (42, 42), the horizontal ruler 800 x 36 above it, the
 // vertical ruler 36 x 600 to its left.
@@ -24,7 +23,6 @@ const int DIALOG_HEIGHT = 680;
 const LONG DOC_WIDTH = 81600;
 const LONG DOC_HEIGHT = 105600;
 const DWORD UNIT_FLAGS = PF_UNIT_CM;
-const UINT ANTS_TIMER = 1301;
 
 FunctionTable *gTable;
 HWND gImageWnd, gRulerXWnd, gRulerYWnd;
@@ -211,14 +209,13 @@ bool OpenDialog()
     s.backColor = RGB(128, 128, 128);
     s.disabledBackColor = GetSysColor(COLOR_BTNFACE);
     s.unitDpi = 300;
-    InterfaceVersion v = {0, 9, 1, 0};
-    if (!gTable->CheckVersion(&v) || !gTable->Create(&s)) {
+    if (!gTable->CheckVersion(&INTERFACE_VERSION) || !gTable->Create(&s)) {
         fprintf(stderr, "the component refused the dialog\n");
         return false;
     }
-    gImageWnd = FindWindowExA(gDialog, NULL, "Preview Image Window", NULL);
-    gRulerXWnd = FindWindowExA(gDialog, NULL, "RulerX Window", NULL);
-    gRulerYWnd = FindWindowExA(gDialog, NULL, "RulerY Window", NULL);
+    gImageWnd = FindWindowExA(gDialog, NULL, IMAGE_WINDOW_CLASS, NULL);
+    gRulerXWnd = FindWindowExA(gDialog, NULL, RULER_X_CLASS, NULL);
+    gRulerYWnd = FindWindowExA(gDialog, NULL, RULER_Y_CLASS, NULL);
     SIZE size;
     gTable->GetImageSize(&size);
     gPage = MakeTestPage(size.cx, size.cy);
@@ -302,7 +299,7 @@ void DragMove(int i)
     SendMessageA(gImageWnd, WM_MOUSEMOVE, MK_LBUTTON, Point(gDragX + (i & 1), gDragY));
 }
 
-void AntsTick(int) { SendMessageA(gImageWnd, WM_TIMER, ANTS_TIMER, 0); }
+void AntsTick(int) { SendMessageA(gImageWnd, WM_TIMER, ANTS_TIMER_ID, 0); }
 
 void ScrollLineV(int i)
 {

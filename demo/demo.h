@@ -9,11 +9,9 @@
 
 #include "kelvo_host.h"
 
-// Control ids of the dialog: the component's three placeholders and the host's own controls.
+// Control ids of the host's own controls in the dialog; the three placeholders have the ids of
+// kelvo_host.h.
 enum {
-    ID_RULER_X = 1001,
-    ID_RULER_Y = 1002,
-    ID_IMAGE = 1003,
     ID_MODE_FRAME = 2001,
     ID_MODE_ZOOM = 2002,
     ID_UNIT_INCH = 2011,

@@ -519,9 +519,9 @@ bool OpenDemoDialog(bool atOrigin)
     if (!gDemo.dialog)
         return false;
     MakeDialogFont();
-    AddPlaceholder(RULER_X_PLACE, ID_RULER_X);
-    AddPlaceholder(RULER_Y_PLACE, ID_RULER_Y);
-    AddPlaceholder(IMAGE_PLACE, ID_IMAGE);
+    AddPlaceholder(RULER_X_PLACE, RULER_X_ID);
+    AddPlaceholder(RULER_Y_PLACE, RULER_Y_ID);
+    AddPlaceholder(IMAGE_PLACE, IMAGE_ID);
     AddControls();
 
     SIZE size = PageSize(gDemo.page);
@@ -535,9 +535,9 @@ bool OpenDemoDialog(bool atOrigin)
     HostSetup s = {};
     s.dialog = gDemo.dialog;
     s.flags = gDemo.flags;
-    s.rulerXId = ID_RULER_X;
-    s.rulerYId = ID_RULER_Y;
-    s.imageId = ID_IMAGE;
+    s.rulerXId = RULER_X_ID;
+    s.rulerYId = RULER_Y_ID;
+    s.imageId = IMAGE_ID;
     s.imageService = DemoImageService();
     s.maxZoom = 8;
     s.zoom = 1;
@@ -558,9 +558,9 @@ bool OpenDemoDialog(bool atOrigin)
         gDialogFont = NULL;
         return false;
     }
-    gDemo.imageWnd = FindWindowExA(gDemo.dialog, NULL, "Preview Image Window", NULL);
-    gDemo.rulerXWnd = FindWindowExA(gDemo.dialog, NULL, "RulerX Window", NULL);
-    gDemo.rulerYWnd = FindWindowExA(gDemo.dialog, NULL, "RulerY Window", NULL);
+    gDemo.imageWnd = FindWindowExA(gDemo.dialog, NULL, IMAGE_WINDOW_CLASS, NULL);
+    gDemo.rulerXWnd = FindWindowExA(gDemo.dialog, NULL, RULER_X_CLASS, NULL);
+    gDemo.rulerYWnd = FindWindowExA(gDemo.dialog, NULL, RULER_Y_CLASS, NULL);
     RefreshImages();
     UpdateStatus();
     ShowWindow(gDemo.dialog, SW_SHOW);

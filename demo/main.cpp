@@ -102,9 +102,7 @@ int main(int argc, char **argv)
     }
 
     KelvoLibrary library = LoadKelvo();
-    InterfaceVersion version = {KELVO_VERSION_W0, KELVO_VERSION_W1, KELVO_VERSION_W2,
-                                KELVO_VERSION_W3};
-    if (!library.table || !library.table->CheckVersion(&version)) {
+    if (!library.table || !library.table->CheckVersion(&INTERFACE_VERSION)) {
         Complain("kelvo_preview.dll is missing next to kelvo_demo.exe (" + ModuleDirectory() +
                  ") or does not accept interface version 0.9.1.0");
         UnloadKelvo(&library);

@@ -1,38 +1,23 @@
-// Screenshots of the dialog: its client area copied from the window's device context into a
-// DIB section, saved and read back as PNG through the system's image codecs (WIC).
-#include <cstring>
+// Screenshots of the dialog: its client area as the host captures it, saved and read back as PNG
+// through the system's image codecs (WIC).
 #include <wincodec.h>
 
 #include "demo.h"
 
 bool CaptureClient(HWND window, Picture *out)
 {
-    RECT client;
-    GetClientRect(window, &client);
-    int w = client.right, h = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader = TopDownDibHeader(w, h, 24);
-    void *bits = NULL;
-    HDC source = GetDC(window);
-    HDC dc = CreateCompatibleDC(source);
-    HBITMAP copy = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    bool ok = copy != NULL;
-    if (ok) {
-        HGDIOBJ old = SelectObject(dc, copy);
-        ok = BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY) != FALSE;
-        GdiFlush();
-        out->width = w;
-        out->height = h;
-        out->bgr.resize((size_t)w * h * 3);
-        int stride = ((w * 24 + 31) / 32) * 4;
-        for (int y = 0; y < h; y++)
-            memcpy(&out->bgr[(size_t)y * w * 3], (BYTE *)bits + (size_t)y * stride, (size_t)w * 3);
-        SelectObject(dc, old);
-        DeleteObject(copy);
+    WindowPixels shown = CaptureWindow(window);
+    if (shown.pixels.empty())
+        return false;
+    out->width = shown.width;
+    out->height = shown.height;
+    out->bgr.resize(shown.pixels.size() * 3);
+    for (size_t i = 0; i < shown.pixels.size(); i++) {
+        out->bgr[i * 3] = GetBValue(shown.pixels[i]);
+        out->bgr[i * 3 + 1] = GetGValue(shown.pixels[i]);
+        out->bgr[i * 3 + 2] = GetRValue(shown.pixels[i]);
     }
-    DeleteDC(dc);
-    ReleaseDC(window, source);
-    return ok;
+    return true;
 }
 
 static std::wstring Wide(const std::string &s)

@@ -10,7 +10,6 @@
 
 #include "demo.h"
 
-static const UINT ANTS_TIMER = 1301;
 static const char LOG_NAME[] = "tour.log";
 
 // A notification a step must cause: one, or a run of one or more (the moves of a drag).
@@ -439,7 +438,7 @@ static void Want(const Expected &e) { CurrentStep().expected.push_back(e); }
 static bool FinishStep(bool outline)
 {
     Settle();
-    SendMessageA(gDemo.imageWnd, WM_TIMER, ANTS_TIMER, 0);
+    SendMessageA(gDemo.imageWnd, WM_TIMER, ANTS_TIMER_ID, 0);
     int index = (int)gSteps.size() - 1;
     std::string path = gOutDir + "\\" + StepFile(index);
     Picture shot;
@@ -732,7 +731,7 @@ static bool RunSteps()
     Click(ID_HIDE_FRAME);
     Click(ID_MODE_FRAME);
     Settle();
-    SendMessageA(gDemo.imageWnd, WM_TIMER, ANTS_TIMER, 0);
+    SendMessageA(gDemo.imageWnd, WM_TIMER, ANTS_TIMER_ID, 0);
     Click(ID_FREEZE);
     POINT from = {40, 40}, to = {200, 260};
     Drag(from, to, 4);

@@ -1,12 +1,26 @@
-// A host of the preview component for the tests and the demo: loading the library, a dialog
-// with the three placeholders, images in the component's layout, a recording image service and
-// notification callback, and a recorder of the USER32 and GDI32 calls the component makes.
+// A host of the preview component for the tests, the demo and the benchmark: what the
+// component's windows are to a host, loading the library, a dialog with the three placeholders,
+// images in the component's layout, and the pixels a window shows. The tests' instrumentation
+// is in recording/kelvo_recording.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "kelvo_preview.h"
+
+// ---- the component's windows
+// Control ids of the three placeholders in every dialog here.
+enum { RULER_X_ID = 1001, RULER_Y_ID = 1002, IMAGE_ID = 1003 };
+// The classes of the component's three windows, to find them among the dialog's children.
+const char IMAGE_WINDOW_CLASS[] = "Preview Image Window";
+const char RULER_X_CLASS[] = "RulerX Window";
+const char RULER_Y_CLASS[] = "RulerY Window";
+// The image window's timer, whose WM_TIMER ticks move the frame's marching ants.
+const UINT_PTR ANTS_TIMER_ID = 1301;
+// The interface version this host is written for, as CheckVersion wants it.
+const InterfaceVersion INTERFACE_VERSION = {KELVO_VERSION_W0, KELVO_VERSION_W1, KELVO_VERSION_W2,
+                                            KELVO_VERSION_W3};
 
 // ---- the library
 struct KelvoLibrary {
@@ -54,65 +68,12 @@ COLORREF ImagePixel(const ImageHandle *image, int x, int y);
 // A new top-down image of the same depth holding region of source, read by the source's header.
 ImageHandle *CopyRegion(const ImageHandle *source, const RECT *region);
 
-// ---- the recording image service
-// The service copies the region, or misbehaves: it returns null, the source itself, an image
-// of another size than the region's, or a handle without a block. A region that is empty, or
-// not inside the source's width and height, or asked of a handle without a block, is recorded
-// and answered with null whatever the mode.
-enum ServiceMode {
-    SERVICE_EXTRACT,
-    SERVICE_RETURN_NULL,
-    SERVICE_RETURN_SOURCE,
-    SERVICE_WRONG_SIZE,
-    SERVICE_NO_BLOCK
+// ---- the pixels a window shows
+// A window's client area as the screen holds it, rows top-down.
+struct WindowPixels {
+    int width, height;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[(size_t)y * width + x]; }
 };
-struct ServiceCall {
-    bool extract;       // ExtractRegion, else ReleaseImage
-    ImageHandle *image; // the source, or the image given back
-    RECT region;
-    DWORD trailing[3];
-    ImageHandle *result;
-};
-ImageService *RecordingImageService();
-void SetServiceMode(ServiceMode mode);
-std::vector<ServiceCall> &ServiceCalls();
-// Images extracted and not yet given back.
-int OutstandingImages();
-// Whether region is non-empty and inside source's width and height fields.
-bool RegionInsideImage(const ImageHandle *source, const RECT *region);
-
-// ---- the recording notification callback
-struct Notification {
-    int code;
-    bool hasFrame;
-    RECT frame;
-    void *context;
-};
-int KELVO_CALL RecordNotification(int code, const RECT *frame, void *context);
-std::vector<Notification> &Notifications();
-// Called inside every recorded notification, after it is recorded, if set.
-void SetNotificationHook(void (*hook)(int code, const RECT *frame));
-void SetNotificationResult(int result);
-
-// ---- the recorder of the component's USER32 and GDI32 calls, by import-table patching
-struct ApiCall {
-    std::string name;
-    HWND window;
-    UINT_PTR a, b; // first two integer arguments after the window, as the call has them
-    bool hasRect;
-    RECT rect;
-    int x, y;
-    std::string text;
-};
-// Patches the component's own imports; only calls made through them are seen.
-bool InstallApiRecorder(HMODULE component);
-void RemoveApiRecorder();
-std::vector<ApiCall> &ApiCalls();
-std::vector<ApiCall> ApiCallsNamed(const char *name);
-void ClearApiCalls();
-// GDI objects and device contexts the component created and has not deleted or released.
-int LiveGdiObjects();
-int LiveDeviceContexts();
-// Makes the component's GetCursorPos answer this screen point until cleared.
-void SetFakeCursorPos(int x, int y);
-void ClearFakeCursorPos();
+// The client area, read back in one copy; 0 x 0 without pixels when it cannot be copied.
+WindowPixels CaptureWindow(HWND window);

@@ -79,8 +79,7 @@ void PreviewTest::TearDown()
 
 BOOL PreviewTest::Create()
 {
-    InterfaceVersion v = {0, 9, 1, 0};
-    T()->CheckVersion(&v);
+    T()->CheckVersion(&INTERFACE_VERSION);
     created = true;
     BOOL ok = T()->Create(&setup);
     PumpMessages();
@@ -95,12 +94,9 @@ int PreviewTest::Destroy()
     return result;
 }
 
-HWND PreviewTest::ImageWnd() const
-{
-    return FindWindowExA(dialog, NULL, "Preview Image Window", NULL);
-}
-HWND PreviewTest::RulerXWnd() const { return FindWindowExA(dialog, NULL, "RulerX Window", NULL); }
-HWND PreviewTest::RulerYWnd() const { return FindWindowExA(dialog, NULL, "RulerY Window", NULL); }
+HWND PreviewTest::ImageWnd() const { return FindWindowExA(dialog, NULL, IMAGE_WINDOW_CLASS, NULL); }
+HWND PreviewTest::RulerXWnd() const { return FindWindowExA(dialog, NULL, RULER_X_CLASS, NULL); }
+HWND PreviewTest::RulerYWnd() const { return FindWindowExA(dialog, NULL, RULER_Y_CLASS, NULL); }
 
 LRESULT PreviewTest::Mouse(UINT message, int x, int y, WPARAM keys)
 {
@@ -114,7 +110,7 @@ void PreviewTest::Drag(int x0, int y0, int x1, int y1)
     Mouse(WM_LBUTTONUP, x1, y1, 0);
 }
 
-void PreviewTest::Tick() { SendMessageA(ImageWnd(), WM_TIMER, 1301, 0); }
+void PreviewTest::Tick() { SendMessageA(ImageWnd(), WM_TIMER, ANTS_TIMER_ID, 0); }
 
 void PreviewTest::Repaint(HWND window)
 {

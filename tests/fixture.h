@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvo_host.h"
+#include "kelvo_recording.h"
 
 extern KelvoLibrary gKelvo;
 
-// Placeholder ids and rectangles of the default dialog (client coordinates; the dialog sits at
+// Placeholder rectangles of the default dialog (client coordinates; the dialog sits at
 // screen (0, 0) and has no border). Each child is its placeholder inset by 2 pixels: the image
 // window is 400 x 300 at (42, 42), the horizontal ruler 400 x 36 at (42, 2), the vertical
 // ruler 36 x 300 at (2, 42).
-enum { RULER_X_ID = 1001, RULER_Y_ID = 1002, IMAGE_ID = 1003 };
 extern const RECT IMAGE_PLACEHOLDER, RULER_X_PLACEHOLDER, RULER_Y_PLACEHOLDER;
 extern void *const TEST_CONTEXT;
 

@@ -62,7 +62,7 @@ std::vector<UINT_PTR> AntsTimerCalls(const char *name)
 {
     std::vector<UINT_PTR> out;
     for (const ApiCall &c : ApiCallsNamed(name))
-        if (c.a == 1301)
+        if (c.a == ANTS_TIMER_ID)
             out.push_back(std::string(name) == "SetTimer" ? c.b : c.a);
     return out;
 }

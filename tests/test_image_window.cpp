@@ -43,41 +43,7 @@ ImageHandle *MakeOverlay(int width, int height, bool eightBit)
 }
 
 // The client area's pixels, read back in one copy.
-struct Screen {
-    int width, height;
-    std::vector<COLORREF> pixels;
-    COLORREF At(int x, int y) const { return pixels[y * width + x]; }
-};
-
-Screen Capture(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    Screen s;
-    s.width = client.right;
-    s.height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = s.width;
-    info.bmiHeader.biHeight = -s.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HDC dc = GetDC(window);
-    HDC mem = CreateCompatibleDC(dc);
-    void *bits = NULL;
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, s.width, s.height, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD *p = (const DWORD *)bits;
-    for (int i = 0; i < s.width * s.height; i++)
-        s.pixels.push_back(RGB((p[i] >> 16) & 255, (p[i] >> 8) & 255, p[i] & 255));
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(window, dc);
-    return s;
-}
+typedef WindowPixels Screen;
 
 void FillClient(HWND window, COLORREF color)
 {
@@ -371,7 +337,7 @@ class ImageWindowTest : public PreviewTest
         EXPECT_EQ(contexts, LiveDeviceContexts());
         ExpectBalancedPaint(u);
         EXPECT_TRUE(ApiCallsNamed("SetPixel").empty()) << "the ants drew during the paint";
-        return Capture(window);
+        return CaptureWindow(window);
     }
 
     Scene BaseScene(const ImageHandle *preview)
@@ -405,7 +371,7 @@ TEST_F(ImageWindowTest, CreateStartsTheAntsTimerAt200ms)
     for (const ApiCall &t : timers)
         if (t.window == ImageWnd()) {
             onImage++;
-            EXPECT_EQ(1301u, t.a);
+            EXPECT_EQ(ANTS_TIMER_ID, t.a);
             EXPECT_EQ(200u, t.b);
         }
     EXPECT_EQ(1, onImage);
@@ -426,7 +392,7 @@ TEST_F(ImageWindowTest, EnableRestartsTheTimerAt200msAndDisableKillsIt)
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(enable ? "SetTimer" : "KillTimer", calls[0].name);
         EXPECT_EQ(w, calls[0].window);
-        EXPECT_EQ(1301u, calls[0].a);
+        EXPECT_EQ(ANTS_TIMER_ID, calls[0].a);
         EXPECT_EQ(enable ? 200u : 0u, calls[0].b);
         EXPECT_EQ("InvalidateRect", calls[1].name);
         EXPECT_EQ(w, calls[1].window);
@@ -464,12 +430,12 @@ TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndUnregisterTheClass
     for (const ApiCall &k : ApiCallsNamed("KillTimer"))
         if (k.window == w) {
             kills++;
-            EXPECT_EQ(1301u, k.a);
+            EXPECT_EQ(ANTS_TIMER_ID, k.a);
         }
     EXPECT_EQ(2, kills) << "WM_DESTROY and WM_NCDESTROY";
     int imageClass = 0;
     for (const Unregistration &u : gUnregistered)
-        if (u.name == "Preview Image Window" && u.windowAlive) {
+        if (u.name == IMAGE_WINDOW_CLASS && u.windowAlive) {
             imageClass++;
             EXPECT_EQ((HINSTANCE)gKelvo.module, u.instance);
         }
@@ -484,12 +450,12 @@ TEST_F(ImageWindowTest, AntsTickDrawsOnlyForItsOwnTimerAndWhenTheFrameShows)
         WPARAM id;
         bool draws;
     } cases[] = {
-        {PF_FRAME_EDIT, 1301, true},
-        {PF_FRAME_EDIT, 1302, false},
-        {PF_FRAME_EDIT | PF_HIDE_FRAME, 1301, false},
-        {PF_FRAME_EDIT | PF_DISABLED, 1301, false},
-        {PF_FRAME_EDIT | PF_FROZEN, 1301, false},
-        {PF_ZOOM_TOOL | PF_INPUT_LOCKED, 1301, true},
+        {PF_FRAME_EDIT, ANTS_TIMER_ID, true},
+        {PF_FRAME_EDIT, ANTS_TIMER_ID + 1, false},
+        {PF_FRAME_EDIT | PF_HIDE_FRAME, ANTS_TIMER_ID, false},
+        {PF_FRAME_EDIT | PF_DISABLED, ANTS_TIMER_ID, false},
+        {PF_FRAME_EDIT | PF_FROZEN, ANTS_TIMER_ID, false},
+        {PF_ZOOM_TOOL | PF_INPUT_LOCKED, ANTS_TIMER_ID, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "flags " << std::hex << c.flags << " id " << c.id);

@@ -324,9 +324,9 @@ TEST_F(InterfaceTest, WindowsAreCreatedWithTheirClassesStylesAndPlaceholderIds)
         UINT classStyle;
     } expected[] = {
         // Created hidden and shown once placed above their placeholders.
-        {"Preview Image Window", 0x40300000, IMAGE_ID, {42, 42, 442, 342}, CS_DBLCLKS},
-        {"RulerX Window", 0x40000000, RULER_X_ID, {42, 2, 442, 38}, 0},
-        {"RulerY Window", 0x40000000, RULER_Y_ID, {2, 42, 38, 342}, 0},
+        {IMAGE_WINDOW_CLASS, 0x40300000, IMAGE_ID, {42, 42, 442, 342}, CS_DBLCLKS},
+        {RULER_X_CLASS, 0x40000000, RULER_X_ID, {42, 2, 442, 38}, 0},
+        {RULER_Y_CLASS, 0x40000000, RULER_Y_ID, {2, 42, 38, 342}, 0},
     };
     ASSERT_EQ(gCreations.size(), 3u);
     for (int i = 0; i < 3; i++) {

@@ -7,7 +7,7 @@
 namespace
 {
 
-const char *const CLASSES[] = {"Preview Image Window", "RulerX Window", "RulerY Window"};
+const char *const CLASSES[] = {IMAGE_WINDOW_CLASS, RULER_X_CLASS, RULER_Y_CLASS};
 
 // The default frame, (9600, 9600, 48000, 48000) at 300 / 11 pixels per inch.
 const int FRAME_RIGHT = 136, FRAME_MIDDLE = 80;

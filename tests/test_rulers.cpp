@@ -58,7 +58,7 @@ struct Colours {
 Colours EnabledColours() { return {GetSysColor(COLOR_BTNFACE), MARK}; }
 Colours DisabledColours() { return {GetSysColor(COLOR_GRAYTEXT), WHITE}; }
 
-// The client area of a window after a repaint, read pixel by pixel.
+// The client area of a window after a repaint, as the host captures it.
 struct Screen {
     int w = 0, h = 0;
     std::vector<COLORREF> px;
@@ -71,16 +71,11 @@ Screen ReadWindow(HWND window, bool repaint = true)
         InvalidateRect(window, NULL, FALSE);
         UpdateWindow(window);
     }
-    RECT r;
-    GetClientRect(window, &r);
+    WindowPixels shown = CaptureWindow(window);
     Screen s;
-    s.w = r.right;
-    s.h = r.bottom;
-    HDC dc = GetDC(window);
-    for (int y = 0; y < s.h; y++)
-        for (int x = 0; x < s.w; x++)
-            s.px.push_back(GetPixel(dc, x, y));
-    ReleaseDC(window, dc);
+    s.w = shown.width;
+    s.h = shown.height;
+    s.px.swap(shown.pixels);
     return s;
 }
 

@@ -24,7 +24,6 @@ const int DEFAULT_STEPS = 2000;
 const double CALL_LIMIT_MS = 2000.0;
 // A call still running after this long is taken for a hang: the run is stopped and named.
 const DWORD WATCHDOG_MS = 30000;
-const UINT_PTR ANTS_TIMER = 1301;
 
 // splitmix64: the same stream for the same seed on every machine.
 struct Random {
@@ -183,7 +182,7 @@ template <typename F> void Timed(const char *what, F call)
 
 HWND ImageWindow()
 {
-    return gSoak.dialog ? FindWindowExA(gSoak.dialog, NULL, "Preview Image Window", NULL) : NULL;
+    return gSoak.dialog ? FindWindowExA(gSoak.dialog, NULL, IMAGE_WINDOW_CLASS, NULL) : NULL;
 }
 
 int ComponentWindows()
@@ -191,7 +190,7 @@ int ComponentWindows()
     if (!gSoak.dialog || !IsWindow(gSoak.dialog))
         return 0;
     int count = 0;
-    const char *classes[] = {"Preview Image Window", "RulerX Window", "RulerY Window"};
+    const char *classes[] = {IMAGE_WINDOW_CLASS, RULER_X_CLASS, RULER_Y_CLASS};
     for (const char *name : classes)
         for (HWND w = FindWindowExA(gSoak.dialog, NULL, name, NULL); w;
              w = FindWindowExA(gSoak.dialog, w, name, NULL))
@@ -479,7 +478,6 @@ void DoCreate()
         gSoak.layout, s.flags, s.zoom, s.maxZoom, s.docWidth, s.docHeight, s.frame.left,
         s.frame.top, s.frame.right, s.frame.bottom, s.unitDpi);
     gSoak.action = text;
-    InterfaceVersion v = {0, 9, 1, 0};
     gSoak.created = true;
     gSoak.flags = s.flags;
     gSoak.docW = s.docWidth;
@@ -487,7 +485,7 @@ void DoCreate()
     gSoak.heldFrame = s.frame;
     BOOL ok = FALSE;
     Timed("Create", [&] {
-        T()->CheckVersion(&v);
+        T()->CheckVersion(&INTERFACE_VERSION);
         ok = T()->Create(&s);
     });
     gSoak.mustDestroy = !ok;
@@ -873,7 +871,7 @@ void WindowStep(HWND image)
         ScrollRequest(image);
     } else if (pick < 85) {
         gSoak.action = "tick";
-        Send(image, WM_TIMER, r.Chance(95) ? ANTS_TIMER : 77, 0);
+        Send(image, WM_TIMER, r.Chance(95) ? ANTS_TIMER_ID : 77, 0);
     } else if (pick < 92) {
         gSoak.action = "set cursor";
         POINT p = RandomPoint(image);
@@ -890,8 +888,8 @@ void WindowStep(HWND image)
         });
     } else {
         gSoak.action = "ruler render request";
-        HWND ruler = FindWindowExA(gSoak.dialog, NULL,
-                                   r.Chance(50) ? "RulerX Window" : "RulerY Window", NULL);
+        HWND ruler =
+            FindWindowExA(gSoak.dialog, NULL, r.Chance(50) ? RULER_X_CLASS : RULER_Y_CLASS, NULL);
         if (ruler)
             Send(ruler, WM_USER, 0, 0);
     }
@@ -902,7 +900,7 @@ void WindowStep(HWND image)
 void HostHandlesAWindow()
 {
     Random &r = gSoak.rng;
-    const char *classes[] = {"Preview Image Window", "RulerX Window", "RulerY Window"};
+    const char *classes[] = {IMAGE_WINDOW_CLASS, RULER_X_CLASS, RULER_Y_CLASS};
     const char *name = classes[r.Below(3)];
     HWND window = gSoak.dialog ? FindWindowExA(gSoak.dialog, NULL, name, NULL) : NULL;
     int x = r.Between(-40, 600), y = r.Between(-40, 500);
@@ -1130,8 +1128,8 @@ void CheckPromises(bool releaseDelivered)
             Fault(std::to_string(objects) + " GDI objects alive after Destroy");
         if (windows != 0)
             Fault(std::to_string(windows) + " component windows left after Destroy");
-        if (ClassRegistered("Preview Image Window") || ClassRegistered("RulerX Window") ||
-            ClassRegistered("RulerY Window"))
+        if (ClassRegistered(IMAGE_WINDOW_CLASS) || ClassRegistered(RULER_X_CLASS) ||
+            ClassRegistered(RULER_Y_CLASS))
             Fault("a window class is still registered after Destroy");
     }
     Notifications().clear();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "kelvo_host.h"
+#include "kelvo_recording.h"
 
 static std::vector<ApiCall> gCalls;
 static std::set<HGDIOBJ> gLiveObjects;

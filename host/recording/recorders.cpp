@@ -1,7 +1,7 @@
 // The host's recording image service and notification callback.
 #include <cstdlib>
 
-#include "kelvo_host.h"
+#include "kelvo_recording.h"
 
 static std::vector<ServiceCall> gServiceCalls;
 static ServiceMode gServiceMode = SERVICE_EXTRACT;

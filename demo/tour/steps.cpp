@@ -279,6 +279,8 @@ static bool Disabled()
     return true;
 }
 
+// Each step: its name (its screenshot's too), what it does, its routine, and on a user's bitmap
+// other words for what it does, or whether it is left out.
 const TourStep TOUR_STEPS[] = {
     {"start", "the dialog as it opens: letter page at zoom 1, frame on the photo, inches", Opened,
      NULL, false},

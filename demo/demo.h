@@ -127,5 +127,22 @@ bool CaptureClient(HWND window, Picture *out);
 bool SavePng(const Picture &picture, const std::string &path, std::string *error);
 bool LoadPng(const std::string &path, Picture *out, std::string *error);
 
+// ---- driving the dialog from a script (driving.cpp)
+// A check of a scripted run: counted, and reported as the run says (printed unless it says
+// otherwise).
+void Expect(bool ok, const char *format, ...);
+void SetCheckReport(void (*report)(bool ok, const char *text));
+int ChecksPassed();
+int ChecksFailed();
+// Dispatches what is pending; Settle does it over a few passes, for what the first dispatch posts,
+// and paints what is left to paint.
+void Pump();
+void Settle();
+// Mouse messages to the image window, client coordinates; a drag is a press, moves in even steps
+// and a release.
+void Mouse(UINT message, int x, int y, WPARAM keys);
+void Drag(POINT from, POINT to, int moves);
+void Click(int id);
+
 // ---- the scripted tour (tour.cpp)
 int RunTour(const std::string &outDir, bool check);

@@ -3,7 +3,6 @@
 // the server stopped in the middle of a scan) and checks the images, the words on the status
 // line and that a failed scan leaves the component as it was. Every wait is bounded.
 #include <cmath>
-#include <cstdarg>
 
 #include "scanner.h"
 
@@ -11,36 +10,12 @@ static const char LOG_NAME[] = "scan.log";
 // Guards against a hang, far above what a scan of the test device takes.
 static const int JOB_GUARD_MS = 60000;
 
-static int gPassed, gFailed;
 static std::string gOut;
 
-static void Check(bool ok, const char *format, ...)
+// Each check goes to the scan's log.
+static void LogCheck(bool ok, const char *text)
 {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     ScannerLog("check %s: %s", ok ? "passed" : "FAILED", text);
-    if (ok)
-        gPassed++;
-    else
-        gFailed++;
-}
-
-// Dispatches what is pending; pointer input and the ants' ticks are dropped, as the script
-// sends the mouse messages it means itself.
-static void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_TIMER && msg.hwnd == gDemo.imageWnd)
-            continue;
-        if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
 }
 
 // Waits for the scan thread's end, dispatching its progress on the way.
@@ -57,19 +32,12 @@ static bool WaitForJob()
     return true;
 }
 
-static void Click(int id) { SendMessageA(GetDlgItem(gDemo.dialog, id), BM_CLICK, 0, 0); }
-
 static void Choose(int id, const char *text)
 {
     HWND combo = GetDlgItem(gDemo.dialog, id);
     LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
     SendMessageA(combo, CB_SETCURSEL, i, 0);
     SendMessageA(gDemo.dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
-}
-
-static void Mouse(UINT message, int x, int y, WPARAM keys)
-{
-    SendMessageA(gDemo.imageWnd, message, keys, MAKELPARAM((WORD)(SHORT)x, (WORD)(SHORT)y));
 }
 
 static bool Mentions(const std::string &text, const char *words)
@@ -84,7 +52,7 @@ static void Screenshot(const char *name)
     Picture picture;
     std::string error, path = gOut + "\\" + name;
     if (!CaptureClient(gDemo.dialog, &picture) || !SavePng(picture, path, &error))
-        Check(false, "screenshot %s saved (%s)", name, error.c_str());
+        Expect(false, "screenshot %s saved (%s)", name, error.c_str());
 }
 
 // What a failed scan must leave as it was.
@@ -119,7 +87,7 @@ static bool RunScan(const char *what)
 {
     Click(ID_SCAN_SCAN);
     bool ended = WaitForJob();
-    Check(ended, "%s ended within the guard time", what);
+    Expect(ended, "%s ended within the guard time", what);
     return ended;
 }
 
@@ -127,33 +95,28 @@ static void CheckPreview()
 {
     Click(ID_SCAN_PREVIEW);
     if (!WaitForJob()) {
-        Check(false, "the preview ended within the guard time");
+        Expect(false, "the preview ended within the guard time");
         return;
     }
     const ScanOutcome &o = LastScanOutcome();
-    Check(o.ok, "the preview scanned (%s)", o.error.c_str());
+    Expect(o.ok, "the preview scanned (%s)", o.error.c_str());
     if (!o.ok)
         return;
     // The lowest whole resolution that fills the asked size: at most one dot an inch more.
     double bedIn = ScannerBedSize().cx / 9600.0, quantPx = ScannerQuantInches() * o.resolution;
-    Check(o.width >= o.askedWidth - 1 && o.width <= o.askedWidth + bedIn + quantPx + 1,
-          "the preview's %d px across cover the %d px asked for, at %d dpi", o.width, o.askedWidth,
-          o.resolution);
+    Expect(o.width >= o.askedWidth - 1 && o.width <= o.askedWidth + bedIn + quantPx + 1,
+           "the preview's %d px across cover the %d px asked for, at %d dpi", o.width, o.askedWidth,
+           o.resolution);
     SIZE size;
     gDemo.table->GetImageSize(&size);
-    Check(gDemo.preview && gDemo.preview->dib->width == size.cx &&
-              gDemo.preview->dib->height == size.cy,
-          "the preview handed over is the %ld x %ld px the component shows", size.cx, size.cy);
+    Expect(gDemo.preview && gDemo.preview->dib->width == size.cx &&
+               gDemo.preview->dib->height == size.cy,
+           "the preview handed over is the %ld x %ld px the component shows", size.cx, size.cy);
 }
 
 static void DragImage(POINT from, POINT to)
 {
-    Mouse(WM_MOUSEMOVE, from.x, from.y, 0);
-    Mouse(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
-    for (int i = 1; i <= 8; i++)
-        Mouse(WM_MOUSEMOVE, from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8,
-              MK_LBUTTON);
-    Mouse(WM_LBUTTONUP, to.x, to.y, 0);
+    Drag(from, to, 8);
     Pump();
 }
 
@@ -167,9 +130,9 @@ static void DrawFrame()
     DragImage({0, 0}, {size.cx * 25 / 100, size.cy * 20 / 100});
     const RECT &f = gDemo.frame;
     LONG w = gDemo.docWidth, h = gDemo.docHeight;
-    Check(!EqualRect(&before, &f) && labs(f.left - w / 4) < w / 50 &&
-              labs(f.bottom - h * 55 / 100) < h / 50,
-          "a frame was drawn: %ld, %ld to %ld, %ld", f.left, f.top, f.right, f.bottom);
+    Expect(!EqualRect(&before, &f) && labs(f.left - w / 4) < w / 50 &&
+               labs(f.bottom - h * 55 / 100) < h / 50,
+           "a frame was drawn: %ld, %ld to %ld, %ld", f.left, f.top, f.right, f.bottom);
     Screenshot("scan_frame.png");
 }
 
@@ -185,10 +148,10 @@ static void Zoom()
     Click(ID_MODE_FRAME);
     SIZE size;
     gDemo.table->GetImageSize(&size);
-    Check(CurrentZoom() == 2 && gDemo.preview && gDemo.preview->dib->width == size.cx &&
-              gDemo.preview->dib->height == size.cy,
-          "after the zoom to 2x, a preview of %ld x %ld px was made from the last preview scan",
-          size.cx, size.cy);
+    Expect(CurrentZoom() == 2 && gDemo.preview && gDemo.preview->dib->width == size.cx &&
+               gDemo.preview->dib->height == size.cy,
+           "after the zoom to 2x, a preview of %ld x %ld px was made from the last preview scan",
+           size.cx, size.cy);
     Screenshot("scan_zoom.png");
 }
 
@@ -209,28 +172,28 @@ static void CheckScan(const char *mode)
     if (!RunScan(what))
         return;
     const ScanOutcome &o = LastScanOutcome();
-    Check(o.ok, "%s succeeded (%s)", what, o.error.c_str());
+    Expect(o.ok, "%s succeeded (%s)", what, o.error.c_str());
     if (!o.ok)
         return;
     Picture png;
     std::string error;
     bool loaded = LoadPng(o.savedPath, &png, &error);
-    Check(loaded && png.width == o.width && png.height == o.height,
-          "%s was saved as %s, %d x %d px", what, o.savedPath.c_str(), png.width, png.height);
+    Expect(loaded && png.width == o.width && png.height == o.height,
+           "%s was saved as %s, %d x %d px", what, o.savedPath.c_str(), png.width, png.height);
     // The frame rounded outward onto the device's grid: up to one step more on each side.
     const RECT &f = gDemo.frame;
     double slack = 2 * ScannerQuantInches() * 150 + 1;
     double w = (f.right - f.left) / 9600.0 * 150, h = (f.bottom - f.top) / 9600.0 * 150;
-    Check(o.width >= floor(w) - 1 && o.width <= ceil(w + slack) && o.height >= floor(h) - 1 &&
-              o.height <= ceil(h + slack),
-          "%s is %d x %d px for a frame of %.1f x %.1f px at 150 dpi", what, o.width, o.height, w,
-          h);
+    Expect(o.width >= floor(w) - 1 && o.width <= ceil(w + slack) && o.height >= floor(h) - 1 &&
+               o.height <= ceil(h + slack),
+           "%s is %d x %d px for a frame of %.1f x %.1f px at 150 dpi", what, o.width, o.height, w,
+           h);
     bool grey = loaded && AllGrey(png);
-    Check(!strcmp(mode, "Gray") ? grey : !grey, "%s holds %s pixels", what,
-          !strcmp(mode, "Gray") ? "only grey" : "coloured");
+    Expect(!strcmp(mode, "Gray") ? grey : !grey, "%s holds %s pixels", what,
+           !strcmp(mode, "Gray") ? "only grey" : "coloured");
     char words[64];
     snprintf(words, sizeof words, "Scanned %d x %d px", o.width, o.height);
-    Check(Mentions(ScannerStatusText(), words), "the status line says \"%s\"", words);
+    Expect(Mentions(ScannerStatusText(), words), "the status line says \"%s\"", words);
 }
 
 // A failed scan: words on the status line, the component untouched, the dialog still usable.
@@ -241,9 +204,9 @@ static void CheckFailure(const char *what, const char *words, int status)
         return;
     const ScanOutcome &o = LastScanOutcome();
     std::string line = ScannerStatusText();
-    Check(!o.ok && (status < 0 || o.status == status) && Mentions(line, words),
-          "%s is reported in words: \"%s\"", what, line.c_str());
-    Check(Same(before, Take()), "%s leaves the frame, the images and the view as they were", what);
+    Expect(!o.ok && (status < 0 || o.status == status) && Mentions(line, words),
+           "%s is reported in words: \"%s\"", what, line.c_str());
+    Expect(Same(before, Take()), "%s leaves the frame, the images and the view as they were", what);
 }
 
 static void CheckCancel()
@@ -254,13 +217,13 @@ static void CheckCancel()
     Click(ID_SCAN_SCAN);
     Click(ID_SCAN_CANCEL);
     bool ended = WaitForJob();
-    Check(ended, "the cancelled scan ended within the guard time");
+    Expect(ended, "the cancelled scan ended within the guard time");
     if (!ended)
         return;
     std::string line = ScannerStatusText();
-    Check(LastScanOutcome().status == SANE_STATUS_CANCELLED && Mentions(line, "cancelled"),
-          "the cancelled scan is reported in words: \"%s\"", line.c_str());
-    Check(Same(before, Take()), "the cancelled scan leaves the component as it was");
+    Expect(LastScanOutcome().status == SANE_STATUS_CANCELLED && Mentions(line, "cancelled"),
+           "the cancelled scan is reported in words: \"%s\"", line.c_str());
+    Expect(Same(before, Take()), "the cancelled scan leaves the component as it was");
 }
 
 struct InjectedFailure {
@@ -285,15 +248,15 @@ static void CheckLostServer()
     ScannerSetOption("read-delay-duration", "200000");
     RequestServerStopDuringNextScan(gOut);
     CheckFailure("the scan whose server stopped", "lost", -1);
-    Check(LastScanOutcome().stopServerRequested, "the server was asked to stop during the scan");
-    Check(IsWindowEnabled(GetDlgItem(gDemo.dialog, ID_SCAN_CONNECT)) &&
-              Mentions(ScannerStatusText(), "connect again"),
-          "after the lost connection the panel offers to connect again");
+    Expect(LastScanOutcome().stopServerRequested, "the server was asked to stop during the scan");
+    Expect(IsWindowEnabled(GetDlgItem(gDemo.dialog, ID_SCAN_CONNECT)) &&
+               Mentions(ScannerStatusText(), "connect again"),
+           "after the lost connection the panel offers to connect again");
     RECT before = gDemo.frame;
     Click(ID_WHOLE_DOCUMENT);
     Pump();
-    Check(!EqualRect(&before, &gDemo.frame), "the dialog still works: Whole document selects "
-                                             "the bed");
+    Expect(!EqualRect(&before, &gDemo.frame), "the dialog still works: Whole document selects "
+                                              "the bed");
 }
 
 static bool RunScriptSteps(const std::string &hostPort)
@@ -306,8 +269,8 @@ static bool RunScriptSteps(const std::string &hostPort)
         return false;
     }
     SIZE bed = ScannerBedSize();
-    Check(gDemo.docWidth == bed.cx && gDemo.docHeight == bed.cy,
-          "the document is the scanner's bed, %ld x %ld units", bed.cx, bed.cy);
+    Expect(gDemo.docWidth == bed.cx && gDemo.docHeight == bed.cy,
+           "the document is the scanner's bed, %ld x %ld units", bed.cx, bed.cy);
     ScannerSetOption("test-picture", "Color pattern");
     CheckPreview();
     Screenshot("scan_preview.png");
@@ -341,16 +304,17 @@ int RunScanScript(const std::string &hostPort, const std::string &outDir)
         return EXIT_TOUR_FAILED;
     }
     SetScannerLog(log);
+    SetCheckReport(LogCheck);
     if (!OpenDemoDialog(true)) {
         fprintf(stderr, "kelvo_demo: the component's Create failed\n");
         return EXIT_TOUR_FAILED;
     }
     bool ran = RunScriptSteps(hostPort);
-    ScannerLog("checks: %d passed, %d failed", gPassed, gFailed);
+    ScannerLog("checks: %d passed, %d failed", ChecksPassed(), ChecksFailed());
     CloseDemoDialog();
     SetScannerLog(NULL);
     fclose(log);
     if (!ran)
         return EXIT_TOUR_FAILED;
-    return gFailed ? EXIT_CHECKS_FAILED : EXIT_DEMO_OK;
+    return ChecksFailed() ? EXIT_CHECKS_FAILED : EXIT_DEMO_OK;
 }

@@ -1,0 +1,314 @@
+// The tour's steps, in the order they are taken: what each does to the dialog, as a user would,
+// the notifications it must cause and what it checks beyond its screenshot.
+#include "tour.h"
+
+// How far the moves and resizes after the new frame go, from the new frame's size.
+static int gStride;
+
+static void Choose(int id, int index)
+{
+    HWND combo = GetDlgItem(gDemo.dialog, id);
+    SendMessageA(combo, CB_SETCURSEL, index, 0);
+    SendMessageA(gDemo.dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+}
+
+static void Scroll(UINT message, int request, int position = 0)
+{
+    SendMessageA(gDemo.imageWnd, message, MAKEWPARAM(request, position), 0);
+}
+
+// Wheel notches over the middle of the preview, as the system sends them to the window under
+// the pointer; the image window's default procedure hands them on to the dialog.
+static void Wheel(int notches, WPARAM keys)
+{
+    RECT r;
+    GetClientRect(gDemo.imageWnd, &r);
+    POINT p = {r.right / 2, r.bottom / 2};
+    ClientToScreen(gDemo.imageWnd, &p);
+    for (int i = 0; i < (notches < 0 ? -notches : notches); i++)
+        SendMessageA(gDemo.imageWnd, WM_MOUSEWHEEL,
+                     MAKEWPARAM(keys, notches < 0 ? -WHEEL_DELTA : WHEEL_DELTA),
+                     MAKELPARAM(p.x, p.y));
+}
+
+static bool Opened()
+{
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        CheckNothingClipped();
+    return true;
+}
+
+static bool ZoomIn()
+{
+    Click(ID_MODE_ZOOM);
+    for (int zoom = 2; zoom <= 3; zoom++) {
+        Want(ZoomTo(zoom));
+        Mouse(WM_MOUSEMOVE, 170, 150, 0);
+        Mouse(WM_LBUTTONDOWN, 170, 150, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, 170, 150, 0);
+    }
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        StatusMentions("Zoom 3x");
+    return true;
+}
+
+static bool ScrollBars()
+{
+    int hMax = ScrollMax(SB_HORZ), vMax = ScrollMax(SB_VERT);
+    int page = hMax / 10 < 5 ? 5 : hMax / 10;
+    for (int i = 0; i < 3; i++)
+        Scroll(WM_HSCROLL, SB_PAGERIGHT);
+    Scroll(WM_HSCROLL, SB_LINELEFT);
+    int afterPages = ScrollPosition().x;
+    Scroll(WM_HSCROLL, SB_THUMBTRACK, hMax - 40);
+    Scroll(WM_HSCROLL, SB_THUMBPOSITION, hMax - 40);
+    Scroll(WM_HSCROLL, SB_ENDSCROLL);
+    for (int i = 0; i < 3; i++)
+        Scroll(WM_VSCROLL, SB_PAGEDOWN);
+    Scroll(WM_VSCROLL, SB_BOTTOM);
+    if (!FinishStep(false))
+        return false;
+    if (gTour.check) {
+        POINT s = ScrollPosition();
+        Expect(afterPages == 3 * page - 1 && s.x == hMax - 40 && s.y == vMax,
+               "scroll: three pages right and a line back reach %d (page %d), the thumb %ld of "
+               "%d, the bottom %ld of %d",
+               afterPages, page, s.x, hMax, s.y, vMax);
+    }
+    return true;
+}
+
+static bool WheelNotches()
+{
+    POINT beforeWheel = ScrollPosition();
+    Wheel(2, 0);
+    Wheel(1, MK_SHIFT);
+    if (!FinishStep(false))
+        return false;
+    if (gTour.check) {
+        POINT w = ScrollPosition();
+        int down = ClientHeight() / 10, across = ClientWidth() / 10;
+        Expect(w.y == beforeWheel.y - 2 * down && w.x == beforeWheel.x - across,
+               "wheel: two notches move up by 2 x %d to %ld, Shift and a notch left by %d to %ld",
+               down, w.y, across, w.x);
+        CheckNothingClipped();
+    }
+    // And back, where the later steps expect the view.
+    Wheel(-2, 0);
+    Wheel(-1, MK_SHIFT);
+    if (gTour.check) {
+        POINT back = ScrollPosition();
+        Expect(back.x == beforeWheel.x && back.y == beforeWheel.y,
+               "wheel: notches the other way come back to %ld, %ld (at %ld, %ld)", beforeWheel.x,
+               beforeWheel.y, back.x, back.y);
+    }
+    return true;
+}
+
+static bool NewFrame()
+{
+    Click(ID_MODE_FRAME);
+    // On the test page the target's centre lies at (W - 1.85 in, H - 1.95 in); a bitmap gets
+    // its frame in the middle of the view, where the first frame, in its top-left part, is not.
+    SIZE image;
+    gDemo.table->GetImageSize(&image);
+    POINT s = ScrollPosition();
+    int viewW = image.cx - s.x < ClientWidth() ? image.cx - s.x : ClientWidth();
+    int viewH = image.cy - s.y < ClientHeight() ? image.cy - s.y : ClientHeight();
+    POINT centre = {viewW / 2, viewH / 2};
+    int half = (int)(0.3 * (viewW < viewH ? viewW : viewH));
+    if (gDemo.page != PAGE_BITMAP) {
+        centre = PagePoint(gDemo.docWidth / 9600.0 - 1.85, gDemo.docHeight / 9600.0 - 1.95);
+        half = (int)(1.1 * FitPixelsPerInch() * CurrentZoom());
+    }
+    // The later moves and resizes keep to the view: their distances follow the frame's size.
+    gStride = half * 5 / 22;
+    POINT a = {centre.x - half, centre.y - half}, b = {centre.x + half, centre.y + half};
+    RECT drawn = {a.x, a.y, b.x, b.y};
+    Want(FrameFromClient(PN_FRAME_SIZING, true, drawn));
+    Want(FrameFromClient(PN_FRAME_SET, false, drawn));
+    Drag(a, b, 6);
+    return FinishStep(true);
+}
+
+static bool MoveFrame()
+{
+    RECT f = ClientFrame();
+    POINT p = {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+    POINT q = {p.x - 2 * gStride, p.y + gStride};
+    RECT moved = f;
+    OffsetRect(&moved, q.x - p.x, q.y - p.y);
+    Want(FrameFromClient(PN_FRAME_MOVING, true, moved));
+    Want(FrameFromClient(PN_FRAME_MOVED, false, moved));
+    Drag(p, q, 5);
+    return FinishStep(true);
+}
+
+static bool ResizeByCorner()
+{
+    RECT f = ClientFrame();
+    POINT p = {f.right - 1, f.bottom - 1};
+    POINT q = {p.x + gStride * 4 / 3, p.y + gStride};
+    RECT sized = {f.left, f.top, q.x, q.y};
+    Want(FrameFromClient(PN_FRAME_SIZING, true, sized));
+    Want(FrameFromClient(PN_FRAME_SET, false, sized));
+    Drag(p, q, 4);
+    return FinishStep(true);
+}
+
+static bool ResizeByEdge()
+{
+    RECT f = ClientFrame();
+    POINT p = {f.left + 1, (f.top + f.bottom) / 2};
+    POINT q = {p.x - gStride * 8 / 5, p.y + 7};
+    RECT sized = f;
+    sized.left = q.x;
+    Want(FrameFromClient(PN_FRAME_SIZING, true, sized));
+    Want(FrameFromClient(PN_FRAME_SET, false, sized));
+    Drag(p, q, 4);
+    return FinishStep(true);
+}
+
+static bool DoubleClickInFrame()
+{
+    RECT f = ClientFrame();
+    POINT p = {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+    RECT visible = {0, 0, ClientWidth(), ClientHeight()};
+    Want(FrameFromClient(PN_FRAME_MOVED, false, f));
+    Want(FrameFromClient(PN_FRAME_SET, false, visible));
+    Mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, p.x, p.y, 0);
+    Mouse(WM_LBUTTONDBLCLK, p.x, p.y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, p.x, p.y, 0);
+    return FinishStep(true);
+}
+
+static bool UnitCentimetres()
+{
+    Click(ID_UNIT_CM);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        StatusMentions(" cm, ");
+    return true;
+}
+
+static bool UnitScanPixels()
+{
+    Click(ID_UNIT_PIXEL);
+    for (int i = 0; i < DPI_CHOICE_COUNT; i++)
+        if (DPI_CHOICES[i] == 600)
+            Choose(ID_DPI, i);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        StatusMentions("px at 600 dpi");
+    return true;
+}
+
+static bool ZoomOut()
+{
+    Click(ID_MODE_ZOOM);
+    for (int zoom = 2; zoom >= 1; zoom--) {
+        Want(ZoomTo(zoom));
+        Mouse(WM_RBUTTONDOWN, 100, 100, MK_RBUTTON);
+        Mouse(WM_RBUTTONUP, 100, 100, 0);
+    }
+    return FinishStep(true);
+}
+
+static bool WholeDocument()
+{
+    Click(ID_WHOLE_DOCUMENT);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check) {
+        RECT got;
+        gDemo.table->GetFrameRect(&got);
+        SIZE image;
+        gDemo.table->GetImageSize(&image);
+        Expect(got.left == 0 && got.top == 0 && got.right == image.cx && got.bottom == image.cy,
+               "whole-document: GetFrameRect gives the whole image (%ld, %ld, %ld, %ld) of %ld x "
+               "%ld",
+               got.left, got.top, got.right, got.bottom, image.cx, image.cy);
+    }
+    return true;
+}
+
+static bool DocumentA4()
+{
+    SIZE a4 = PageSize(PAGE_A4);
+    Expected whole = {PN_FRAME_SET, false, true, {0, 0, a4.cx, a4.cy}, 0, {0, 0}};
+    Want(whole);
+    Choose(ID_DOCUMENT, PAGE_A4);
+    return FinishStep(true);
+}
+
+static bool FrameHidden()
+{
+    Click(ID_HIDE_FRAME);
+    return FinishStep(false);
+}
+
+static bool Frozen()
+{
+    Click(ID_HIDE_FRAME);
+    Click(ID_MODE_FRAME);
+    Settle();
+    SendMessageA(gDemo.imageWnd, WM_TIMER, ANTS_TIMER_ID, 0);
+    Click(ID_FREEZE);
+    POINT from = {40, 40}, to = {200, 260};
+    Drag(from, to, 4);
+    return FinishStep(false);
+}
+
+static bool Disabled()
+{
+    Click(ID_FREEZE);
+    Click(ID_ENABLED);
+    if (!FinishStep(false))
+        return false;
+    if (gTour.check)
+        Expect(gDemo.outstandingRegions == 0,
+               "disabled: every image region the component took has been given back (%d out)",
+               gDemo.outstandingRegions);
+    return true;
+}
+
+// Each step: its name (its screenshot's too), what it does, its routine, and on a user's bitmap
+// other words for what it does, or whether it is left out.
+const TourStep TOUR_STEPS[] = {
+    {"start", "the dialog as it opens: letter page at zoom 1, frame on the photo, inches", Opened,
+     NULL, false},
+    {"zoom-in", "zoom tool, two left clicks on the page: zoom 2, then 3", ZoomIn, NULL, false},
+    {"scroll",
+     "scroll bars: pages and lines to the right, the thumb near the right end, pages down, then "
+     "to the bottom",
+     ScrollBars, NULL, false},
+    {"wheel", "the wheel over the preview: two notches up, one with Shift to the left",
+     WheelNotches, NULL, false},
+    {"new-frame", "frame tool, a new frame drawn around the target at the bottom right", NewFrame,
+     "frame tool, a new frame drawn in the middle of the view", false},
+    {"move", "the new frame moved left and down by its middle", MoveFrame, NULL, false},
+    {"corner", "the frame resized by its bottom-right corner, outwards", ResizeByCorner, NULL,
+     false},
+    {"edge", "the frame resized by its left edge, outwards", ResizeByEdge, NULL, false},
+    {"double-click", "a double click in the frame: the frame becomes the visible part",
+     DoubleClickInFrame, NULL, false},
+    {"unit-cm", "ruler unit centimetres", UnitCentimetres, NULL, false},
+    {"unit-pixels", "ruler unit scan pixels, at 600 dpi", UnitScanPixels, NULL, false},
+    {"zoom-out", "zoom tool, two right clicks: zoom 2, then 1, the whole page", ZoomOut, NULL,
+     false},
+    {"whole-document", "the Whole document button: the frame covers the page", WholeDocument, NULL,
+     false},
+    {"a4", "document A4: SetDocument selects the whole new page", DocumentA4, NULL, true},
+    {"hide-frame", "Hide the frame: no overlay, no outline", FrameHidden, NULL, false},
+    {"frozen", "frame shown again, frame tool, Freeze: a drag across the page does nothing", Frozen,
+     NULL, false},
+    {"disabled", "Freeze off, Enabled off: the component is disabled", Disabled, NULL, false},
+};
+const int TOUR_STEP_COUNT = sizeof TOUR_STEPS / sizeof TOUR_STEPS[0];

@@ -8,7 +8,7 @@
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
+#include "interface/notify.h"
 #include "state/preview_state.h"
 
 const UINT ANTS_AFTER_DRAG_MS = 100;

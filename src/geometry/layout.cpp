@@ -3,7 +3,7 @@
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
+#include "interface/notify.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 

@@ -3,8 +3,8 @@
 #include "image_window/image_window.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
+#include "interface/child_windows.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
 #include "state/preview_state.h"
 
 static bool MouseFree() { return (gPreview.setup.flags & PF_MOUSE_IGNORE_MASK) == 0; }

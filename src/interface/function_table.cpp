@@ -3,7 +3,9 @@
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
-#include "interface/host_calls.h"
+#include "interface/child_windows.h"
+#include "interface/component.h"
+#include "interface/notify.h"
 #include "state/preview_state.h"
 
 // The default minimum frame size, 1.27 cm held in single precision: 1.2699999809265137.

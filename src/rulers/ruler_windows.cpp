@@ -2,8 +2,8 @@
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/child_windows.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 

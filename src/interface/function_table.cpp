@@ -6,6 +6,7 @@
 #include "interface/child_windows.h"
 #include "interface/component.h"
 #include "interface/notify.h"
+#include "rulers/rulers.h"
 #include "state/preview_state.h"
 
 // The default minimum frame size, 1.27 cm held in single precision: 1.2699999809265137.
@@ -26,14 +27,6 @@ static void RepaintImageWindow()
         return;
     InvalidateRect(gPreview.imageWnd, NULL, FALSE);
     UpdateWindow(gPreview.imageWnd);
-}
-
-static void RenderRulersAgain()
-{
-    if (gPreview.rulerXWnd)
-        SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
-    if (gPreview.rulerYWnd)
-        SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
 }
 
 static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)
@@ -58,7 +51,7 @@ static void KELVO_CALL SetFlags(DWORD flags)
     AbandonDragIfCutOff();
     EnableChildWindows((flags & PF_DISABLED) == 0);
     if ((old ^ flags) & PF_RULER_BITS)
-        RenderRulersAgain();
+        RequestRulersRefresh();
 }
 
 static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
@@ -101,7 +94,7 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
     gPreview.setup.previewImage = NULL;
     gPreview.setup.overlayImage = NULL;
     LayoutView();
-    RenderRulersAgain();
+    RequestRulersRefresh();
     if (frame) {
         gPreview.setup.frame = *frame;
     } else {
@@ -135,7 +128,7 @@ static void KELVO_CALL SetUnitDpi(DWORD dpi)
 {
     gPreview.setup.unitDpi = dpi;
     if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL)
-        RenderRulersAgain();
+        RequestRulersRefresh();
 }
 
 static void KELVO_CALL Show(int command) { ShowChildWindows(command); }

@@ -144,3 +144,11 @@ void RefreshRulers()
     RepaintRuler(gPreview.rulerXWnd);
     RepaintRuler(gPreview.rulerYWnd);
 }
+
+void RequestRulersRefresh()
+{
+    if (gPreview.rulerXWnd)
+        SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
+    if (gPreview.rulerYWnd)
+        SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
+}

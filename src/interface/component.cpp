@@ -1,5 +1,5 @@
-// Create and Destroy: the label font, the three windows and the first layout of the view, and
-// the release of all of it, also where the host's dialog went first.
+// Create and Destroy: the label font, the three windows, the first layout of the view and the
+// flags, and the release of all of it, also where the host's dialog went first.
 #include "interface/component.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
@@ -7,6 +7,17 @@
 #include "interface/child_windows.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
+
+void ApplyFlags(DWORD flags)
+{
+    DWORD old = gPreview.setup.flags;
+    gPreview.setup.flags = flags;
+    // A frame-edit press that the new flags cut off would never see its release.
+    AbandonDragIfCutOff();
+    EnableChildWindows((flags & PF_DISABLED) == 0);
+    if ((old ^ flags) & PF_RULER_BITS)
+        RequestRulersRefresh();
+}
 
 BOOL CreateComponent(const HostSetup *setup)
 {
@@ -31,7 +42,7 @@ BOOL CreateComponent(const HostSetup *setup)
     RECT rulerY = PlaceholderRect(gPreview.setup.rulerYId);
     if (!CreateChildAtPlaceholder(gPreview.setup.rulerYId, &rulerY, RulerYWndProc, RULER_Y_CLASS))
         return FALSE;
-    gPreview.functionTable.SetFlags(gPreview.setup.flags);
+    ApplyFlags(gPreview.setup.flags);
     return TRUE;
 }
 

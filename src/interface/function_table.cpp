@@ -43,16 +43,7 @@ static int KELVO_CALL Destroy(int) { return DestroyComponent(); }
 
 static void KELVO_CALL Reserved() {}
 
-static void KELVO_CALL SetFlags(DWORD flags)
-{
-    DWORD old = gPreview.setup.flags;
-    gPreview.setup.flags = flags;
-    // A frame-edit press that the new flags cut off would never see its release.
-    AbandonDragIfCutOff();
-    EnableChildWindows((flags & PF_DISABLED) == 0);
-    if ((old ^ flags) & PF_RULER_BITS)
-        RequestRulersRefresh();
-}
+static void KELVO_CALL SetFlags(DWORD flags) { ApplyFlags(flags); }
 
 static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
 {

@@ -93,9 +93,9 @@ void DrawAnts(HDC dc, const RECT *r)
 
 void DrawFrame(HDC dc, RECT *docFrame)
 {
-    RECT r;
-    DocToWindow(docFrame, &r);
-    DrawAnts(dc, &r);
+    RECT shown;
+    DocToWindow(docFrame, &shown);
+    DrawAnts(dc, &shown);
 }
 
 static void DrawOutline(HDC dc, COLORREF color, int l, int t, int r, int b)

@@ -25,5 +25,8 @@ void ReleasePointerClip();
 
 void AntsTick(HWND window);
 void DrawAnts(HDC dc, const RECT *r);
+// The ants around a document frame, mapped with DocToWindow, which pulls the frame it is given
+// inside the document: drawing HostSetup.frame may change it. Every path that sets the frame
+// or the document has pulled it in already, and pulling in again changes nothing.
 void DrawFrame(HDC dc, RECT *docFrame);
 void DrawBand(HWND window, const RECT *band);

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+// Maps a document rectangle to client pixels. It corrects its input first: a rectangle that
+// passes the document's right or bottom edge is pulled back inside, in doc itself, so given
+// &HostSetup.frame it changes the frame the host reads back.
 void DocToWindow(RECT *doc, RECT *out);
 void WindowToDoc(const RECT *wnd, RECT *out);
 BOOL PointInImage(int x, int y);

@@ -53,24 +53,24 @@ static RECT VisibleWindowRect(HWND window)
     return r;
 }
 
-static bool GrabsLeft(int h)
+static bool GrabsLeft(DragHandle h)
 {
     return h == HANDLE_LEFT || h == HANDLE_TOP_LEFT || h == HANDLE_BOTTOM_LEFT;
 }
-static bool GrabsRight(int h)
+static bool GrabsRight(DragHandle h)
 {
     return h == HANDLE_RIGHT || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_TOP_RIGHT;
 }
-static bool GrabsTop(int h)
+static bool GrabsTop(DragHandle h)
 {
     return h == HANDLE_TOP || h == HANDLE_TOP_LEFT || h == HANDLE_TOP_RIGHT;
 }
-static bool GrabsBottom(int h)
+static bool GrabsBottom(DragHandle h)
 {
     return h == HANDLE_BOTTOM || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_BOTTOM_LEFT;
 }
 
-static void MoveGrabbedEdges(RECT *r, int handle, int x, int y)
+static void MoveGrabbedEdges(RECT *r, DragHandle handle, int x, int y)
 {
     if (GrabsLeft(handle))
         r->left = x;
@@ -258,7 +258,7 @@ void TrackDrag(HWND window, LPARAM position)
 
     DrawBand(window, &gPreview.bandRect);
     RECT &band = gPreview.bandRect;
-    int handle = gPreview.dragHandle;
+    DragHandle handle = gPreview.dragHandle;
     switch (gPreview.dragKind) {
     case DRAG_MOVE: OffsetRect(&band, dx, dy); break;
     case DRAG_NEW:

@@ -1,11 +1,11 @@
 // Frame editing: hit zones and cursors, the drag cycle, the marching ants and the rubber band.
 #pragma once
 
-#include <windows.h>
+#include "state/preview_state.h"
 
 struct FrameZone {
-    int dragKind;
-    int dragHandle;
+    DragKind dragKind;
+    DragHandle dragHandle;
     HCURSOR cursor;
     LPCSTR systemCursor; // the system cursor of an edge or corner zone, loaded again at a press
 };

@@ -1,8 +1,6 @@
 // The drag cycle of frame-edit mode: a press takes the zone under the pointer, captures the
 // mouse and confines the pointer; every move shifts the rubber band and tells the host; the
 // release commits the band to the frame within the image and at least the minimum size.
-#include <windowsx.h>
-
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
@@ -116,10 +114,8 @@ static void ConfineMove(POINT p, const RECT *visible)
         ConfinePointer(&clip);
 }
 
-void BeginDrag(HWND window, LPARAM position)
+void BeginDrag(HWND window, int x, int y)
 {
-    int x = GET_X_LPARAM(position);
-    int y = GET_Y_LPARAM(position);
     // Only a held frame-edit press blocks the next one; a zoom click armed in another mode
     // would swallow the user's drag, and goes.
     if (FrameEditPressHeld())
@@ -238,10 +234,8 @@ static RECT Normalised(RECT r)
     return r;
 }
 
-void TrackDrag(HWND window, LPARAM position)
+void TrackDrag(HWND window, int x, int y)
 {
-    int x = GET_X_LPARAM(position);
-    int y = GET_Y_LPARAM(position);
     if (!FrameEditPressHeld()) {
         HoverCursor(x, y);
         return;
@@ -376,7 +370,7 @@ static void EndPress(HWND window)
 }
 
 // A release without a frame-edit press (a zoom click armed in another mode) sets no frame.
-void EndDrag(HWND window, LPARAM)
+void EndDrag(HWND window)
 {
     if (FrameEditPressHeld())
         EndPress(window);
@@ -421,7 +415,7 @@ void AbandonDragIfCutOff()
     bool mouseGoesOn = (flags & PF_FRAME_EDIT) && (flags & PF_MOUSE_IGNORE_MASK) == 0;
     if (mouseGoesOn) {
         if (flags & PF_DISABLED)
-            EndDrag(window, 0);
+            EndDrag(window);
         return;
     }
     if (gPreview.dragKind != DRAG_NONE)

@@ -12,9 +12,10 @@ struct FrameZone {
 
 FrameZone HitTestFrame(int x, int y);
 
-void BeginDrag(HWND window, LPARAM position);
-void TrackDrag(HWND window, LPARAM position);
-void EndDrag(HWND window, LPARAM position);
+// The left button pressed and the mouse moved at client (x, y), and the button released.
+void BeginDrag(HWND window, int x, int y);
+void TrackDrag(HWND window, int x, int y);
+void EndDrag(HWND window);
 void EndDragWithoutCapture(HWND window);
 void SelectVisible(HWND window);
 void AbandonDragIfCutOff();

@@ -78,12 +78,22 @@ static SIZE *KELVO_CALL GetImageSize(SIZE *out)
     return out;
 }
 
+// The component does not release them: they are the host's.
+static void ForgetImages()
+{
+    gPreview.setup.previewImage = NULL;
+    gPreview.setup.overlayImage = NULL;
+}
+
+// The old document's images go before the layout, so that nothing drawn at the new scale shows
+// them, and again after the rulers' requests: a sent message can run other code before it
+// returns (a handle that a closed dialog left behind may name another window), and the new
+// document starts without images until the host gives its own.
 static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
 {
     gPreview.setup.docWidth = size->cx;
     gPreview.setup.docHeight = size->cy;
-    gPreview.setup.previewImage = NULL;
-    gPreview.setup.overlayImage = NULL;
+    ForgetImages();
     LayoutView();
     RequestRulersRefresh();
     if (frame) {
@@ -93,8 +103,7 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
         gPreview.setup.frame = whole;
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    gPreview.setup.previewImage = NULL;
-    gPreview.setup.overlayImage = NULL;
+    ForgetImages();
     RepaintImageWindow();
     return NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
 }

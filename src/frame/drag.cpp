@@ -68,16 +68,30 @@ static bool GrabsBottom(DragHandle h)
     return h == HANDLE_BOTTOM || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_BOTTOM_LEFT;
 }
 
+// The vertical and the horizontal edge of r that a handle holds; null for an axis it leaves.
+static LONG *GrabbedEdgeX(RECT *r, DragHandle h)
+{
+    return GrabsLeft(h) ? &r->left : GrabsRight(h) ? &r->right : NULL;
+}
+static LONG *GrabbedEdgeY(RECT *r, DragHandle h)
+{
+    return GrabsTop(h) ? &r->top : GrabsBottom(h) ? &r->bottom : NULL;
+}
+
 static void MoveGrabbedEdges(RECT *r, DragHandle handle, int x, int y)
 {
-    if (GrabsLeft(handle))
-        r->left = x;
-    if (GrabsRight(handle))
-        r->right = x;
-    if (GrabsTop(handle))
-        r->top = y;
-    if (GrabsBottom(handle))
-        r->bottom = y;
+    if (LONG *edge = GrabbedEdgeX(r, handle))
+        *edge = x;
+    if (LONG *edge = GrabbedEdgeY(r, handle))
+        *edge = y;
+}
+
+static void ShiftGrabbedEdges(RECT *r, DragHandle handle, int dx, int dy)
+{
+    if (LONG *edge = GrabbedEdgeX(r, handle))
+        *edge += dx;
+    if (LONG *edge = GrabbedEdgeY(r, handle))
+        *edge += dy;
 }
 
 // Only a frame-edit press captures the mouse; an armed zoom click does not.
@@ -154,7 +168,7 @@ void BeginDrag(HWND window, int x, int y)
         gPreview.dragKind = zone.dragKind;
         gPreview.dragHandle = zone.dragHandle;
         MoveGrabbedEdges(&gPreview.frameWndRect, zone.dragHandle, x, y);
-        MoveGrabbedEdges(&gPreview.bandRect, zone.dragHandle, x, y);
+        gPreview.bandRect = gPreview.frameWndRect;
         TakeDragCursor(LoadCursorA(NULL, zone.systemCursor));
         ConfinePointer(&edgeClip);
         DrawBand(window, &gPreview.bandRect);
@@ -252,23 +266,13 @@ void TrackDrag(HWND window, int x, int y)
 
     DrawBand(window, &gPreview.bandRect);
     RECT &band = gPreview.bandRect;
-    DragHandle handle = gPreview.dragHandle;
     switch (gPreview.dragKind) {
     case DRAG_MOVE: OffsetRect(&band, dx, dy); break;
     case DRAG_NEW:
         band.right += dx;
         band.bottom += dy;
         break;
-    default:
-        if (GrabsLeft(handle))
-            band.left += dx;
-        if (GrabsRight(handle))
-            band.right += dx;
-        if (GrabsTop(handle))
-            band.top += dy;
-        if (GrabsBottom(handle))
-            band.bottom += dy;
-        break;
+    default: ShiftGrabbedEdges(&band, gPreview.dragHandle, dx, dy); break;
     }
     DrawBand(window, &gPreview.bandRect);
 

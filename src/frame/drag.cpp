@@ -233,21 +233,6 @@ static void FrameToDoc(const RECT *wnd, RECT *out)
     }
 }
 
-static RECT Normalised(RECT r)
-{
-    if (r.left > r.right) {
-        LONG swap = r.left;
-        r.left = r.right;
-        r.right = swap;
-    }
-    if (r.top > r.bottom) {
-        LONG swap = r.top;
-        r.top = r.bottom;
-        r.bottom = swap;
-    }
-    return r;
-}
-
 void TrackDrag(HWND window, int x, int y)
 {
     if (!FrameEditPressHeld()) {
@@ -276,7 +261,7 @@ void TrackDrag(HWND window, int x, int y)
     }
     DrawBand(window, &gPreview.bandRect);
 
-    RECT normal = Normalised(gPreview.bandRect);
+    RECT normal = NormalisedRect(gPreview.bandRect);
     RECT doc;
     FrameToDoc(&normal, &doc);
     NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVING : PN_FRAME_SIZING, &doc);
@@ -323,7 +308,7 @@ static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent,
 static void CommitBand()
 {
     DrawBand(gPreview.imageWnd, &gPreview.bandRect);
-    gPreview.bandRect = Normalised(gPreview.bandRect);
+    gPreview.bandRect = NormalisedRect(gPreview.bandRect);
     RECT &frame = gPreview.frameWndRect;
     frame = gPreview.bandRect;
     CommitAxis(&frame.left, &frame.right, gPreview.hScrollPos, ImageExtentWidth(),
@@ -361,7 +346,7 @@ static void EndPress(HWND window)
     if (gPreview.dragKind != DRAG_NONE)
         CommitBand();
     else
-        gPreview.frameWndRect = Normalised(gPreview.frameWndRect);
+        gPreview.frameWndRect = NormalisedRect(gPreview.frameWndRect);
     TakeFrameFromWindow();
     // The press is over before the host hears of it: a press the host sends from inside the
     // notification is a new one, with its own drag kind and clip.

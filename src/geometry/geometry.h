@@ -10,6 +10,8 @@ void DocToWindow(RECT *doc, RECT *out);
 void WindowToDoc(const RECT *wnd, RECT *out);
 BOOL PointInImage(int x, int y);
 BOOL PointInFrame(int x, int y);
+// r with its edges swapped where left lies right of right or top below bottom.
+RECT NormalisedRect(RECT r);
 
 void LayoutView();
 void ScrollView(int bar, WPARAM request);

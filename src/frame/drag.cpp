@@ -5,7 +5,6 @@
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
-#include "interface/dpi.h"
 #include "interface/notify.h"
 #include "state/preview_state.h"
 
@@ -44,11 +43,7 @@ static RECT VisibleWindowRect(HWND window)
 {
     RECT r;
     GetWindowRect(window, &r);
-    if (gPreview.hScrollMax != 0)
-        r.bottom -= SystemMetricAtDpi(SM_CYHSCROLL) + 1;
-    if (gPreview.vScrollMax != 0)
-        r.right -= SystemMetricAtDpi(SM_CXVSCROLL) + 1;
-    return r;
+    return WithoutShownBars(r);
 }
 
 static bool GrabsLeft(DragHandle h)

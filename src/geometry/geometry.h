@@ -14,6 +14,9 @@ BOOL PointInFrame(int x, int y);
 RECT NormalisedRect(RECT r);
 
 void LayoutView();
+// r, the image window's client area or its place on the screen, without the strip that each
+// shown scroll bar takes along its side: the bar's thickness and one pixel more.
+RECT WithoutShownBars(RECT r);
 void ScrollView(int bar, WPARAM request);
 void ApplyZoom();
 

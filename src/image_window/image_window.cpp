@@ -78,10 +78,7 @@ static LRESULT OnSetCursor()
     }
     if (gPreview.hScrollMax == 0 && gPreview.vScrollMax == 0)
         return TRUE;
-    if (gPreview.hScrollMax != 0)
-        area.bottom -= SystemMetricAtDpi(SM_CYHSCROLL) + 1;
-    if (gPreview.vScrollMax != 0)
-        area.right -= SystemMetricAtDpi(SM_CXVSCROLL) + 1;
+    area = WithoutShownBars(area);
     if (!PtInRect(&area, p))
         SetArrowCursor();
     return TRUE;

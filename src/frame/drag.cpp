@@ -1,14 +1,11 @@
 // The drag cycle of frame-edit mode: a press takes the zone under the pointer, captures the
 // mouse and confines the pointer; every move shifts the rubber band and tells the host; the
 // release commits the band to the frame within the image and at least the minimum size.
-#include <windowsx.h>
-
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
-#include "interface/dpi.h"
-#include "interface/host_calls.h"
+#include "interface/notify.h"
 #include "state/preview_state.h"
 
 const UINT ANTS_AFTER_DRAG_MS = 100;
@@ -46,40 +43,50 @@ static RECT VisibleWindowRect(HWND window)
 {
     RECT r;
     GetWindowRect(window, &r);
-    if (gPreview.hScrollMax != 0)
-        r.bottom -= SystemMetricAtDpi(SM_CYHSCROLL) + 1;
-    if (gPreview.vScrollMax != 0)
-        r.right -= SystemMetricAtDpi(SM_CXVSCROLL) + 1;
-    return r;
+    return WithoutShownBars(r);
 }
 
-static bool GrabsLeft(int h)
+static bool GrabsLeft(DragHandle h)
 {
     return h == HANDLE_LEFT || h == HANDLE_TOP_LEFT || h == HANDLE_BOTTOM_LEFT;
 }
-static bool GrabsRight(int h)
+static bool GrabsRight(DragHandle h)
 {
     return h == HANDLE_RIGHT || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_TOP_RIGHT;
 }
-static bool GrabsTop(int h)
+static bool GrabsTop(DragHandle h)
 {
     return h == HANDLE_TOP || h == HANDLE_TOP_LEFT || h == HANDLE_TOP_RIGHT;
 }
-static bool GrabsBottom(int h)
+static bool GrabsBottom(DragHandle h)
 {
     return h == HANDLE_BOTTOM || h == HANDLE_BOTTOM_RIGHT || h == HANDLE_BOTTOM_LEFT;
 }
 
-static void MoveGrabbedEdges(RECT *r, int handle, int x, int y)
+// The vertical and the horizontal edge of r that a handle holds; null for an axis it leaves.
+static LONG *GrabbedEdgeX(RECT *r, DragHandle h)
 {
-    if (GrabsLeft(handle))
-        r->left = x;
-    if (GrabsRight(handle))
-        r->right = x;
-    if (GrabsTop(handle))
-        r->top = y;
-    if (GrabsBottom(handle))
-        r->bottom = y;
+    return GrabsLeft(h) ? &r->left : GrabsRight(h) ? &r->right : NULL;
+}
+static LONG *GrabbedEdgeY(RECT *r, DragHandle h)
+{
+    return GrabsTop(h) ? &r->top : GrabsBottom(h) ? &r->bottom : NULL;
+}
+
+static void MoveGrabbedEdges(RECT *r, DragHandle handle, int x, int y)
+{
+    if (LONG *edge = GrabbedEdgeX(r, handle))
+        *edge = x;
+    if (LONG *edge = GrabbedEdgeY(r, handle))
+        *edge = y;
+}
+
+static void ShiftGrabbedEdges(RECT *r, DragHandle handle, int dx, int dy)
+{
+    if (LONG *edge = GrabbedEdgeX(r, handle))
+        *edge += dx;
+    if (LONG *edge = GrabbedEdgeY(r, handle))
+        *edge += dy;
 }
 
 // Only a frame-edit press captures the mouse; an armed zoom click does not.
@@ -116,10 +123,8 @@ static void ConfineMove(POINT p, const RECT *visible)
         ConfinePointer(&clip);
 }
 
-void BeginDrag(HWND window, LPARAM position)
+void BeginDrag(HWND window, int x, int y)
 {
-    int x = GET_X_LPARAM(position);
-    int y = GET_Y_LPARAM(position);
     // Only a held frame-edit press blocks the next one; a zoom click armed in another mode
     // would swallow the user's drag, and goes.
     if (FrameEditPressHeld())
@@ -158,7 +163,7 @@ void BeginDrag(HWND window, LPARAM position)
         gPreview.dragKind = zone.dragKind;
         gPreview.dragHandle = zone.dragHandle;
         MoveGrabbedEdges(&gPreview.frameWndRect, zone.dragHandle, x, y);
-        MoveGrabbedEdges(&gPreview.bandRect, zone.dragHandle, x, y);
+        gPreview.bandRect = gPreview.frameWndRect;
         TakeDragCursor(LoadCursorA(NULL, zone.systemCursor));
         ConfinePointer(&edgeClip);
         DrawBand(window, &gPreview.bandRect);
@@ -223,25 +228,8 @@ static void FrameToDoc(const RECT *wnd, RECT *out)
     }
 }
 
-static RECT Normalised(RECT r)
+void TrackDrag(HWND window, int x, int y)
 {
-    if (r.left > r.right) {
-        LONG swap = r.left;
-        r.left = r.right;
-        r.right = swap;
-    }
-    if (r.top > r.bottom) {
-        LONG swap = r.top;
-        r.top = r.bottom;
-        r.bottom = swap;
-    }
-    return r;
-}
-
-void TrackDrag(HWND window, LPARAM position)
-{
-    int x = GET_X_LPARAM(position);
-    int y = GET_Y_LPARAM(position);
     if (!FrameEditPressHeld()) {
         HoverCursor(x, y);
         return;
@@ -258,27 +246,17 @@ void TrackDrag(HWND window, LPARAM position)
 
     DrawBand(window, &gPreview.bandRect);
     RECT &band = gPreview.bandRect;
-    int handle = gPreview.dragHandle;
     switch (gPreview.dragKind) {
     case DRAG_MOVE: OffsetRect(&band, dx, dy); break;
     case DRAG_NEW:
         band.right += dx;
         band.bottom += dy;
         break;
-    default:
-        if (GrabsLeft(handle))
-            band.left += dx;
-        if (GrabsRight(handle))
-            band.right += dx;
-        if (GrabsTop(handle))
-            band.top += dy;
-        if (GrabsBottom(handle))
-            band.bottom += dy;
-        break;
+    default: ShiftGrabbedEdges(&band, gPreview.dragHandle, dx, dy); break;
     }
     DrawBand(window, &gPreview.bandRect);
 
-    RECT normal = Normalised(gPreview.bandRect);
+    RECT normal = NormalisedRect(gPreview.bandRect);
     RECT doc;
     FrameToDoc(&normal, &doc);
     NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVING : PN_FRAME_SIZING, &doc);
@@ -325,7 +303,7 @@ static void CommitAxis(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent,
 static void CommitBand()
 {
     DrawBand(gPreview.imageWnd, &gPreview.bandRect);
-    gPreview.bandRect = Normalised(gPreview.bandRect);
+    gPreview.bandRect = NormalisedRect(gPreview.bandRect);
     RECT &frame = gPreview.frameWndRect;
     frame = gPreview.bandRect;
     CommitAxis(&frame.left, &frame.right, gPreview.hScrollPos, ImageExtentWidth(),
@@ -363,7 +341,7 @@ static void EndPress(HWND window)
     if (gPreview.dragKind != DRAG_NONE)
         CommitBand();
     else
-        gPreview.frameWndRect = Normalised(gPreview.frameWndRect);
+        gPreview.frameWndRect = NormalisedRect(gPreview.frameWndRect);
     TakeFrameFromWindow();
     // The press is over before the host hears of it: a press the host sends from inside the
     // notification is a new one, with its own drag kind and clip.
@@ -376,7 +354,7 @@ static void EndPress(HWND window)
 }
 
 // A release without a frame-edit press (a zoom click armed in another mode) sets no frame.
-void EndDrag(HWND window, LPARAM)
+void EndDrag(HWND window)
 {
     if (FrameEditPressHeld())
         EndPress(window);
@@ -421,7 +399,7 @@ void AbandonDragIfCutOff()
     bool mouseGoesOn = (flags & PF_FRAME_EDIT) && (flags & PF_MOUSE_IGNORE_MASK) == 0;
     if (mouseGoesOn) {
         if (flags & PF_DISABLED)
-            EndDrag(window, 0);
+            EndDrag(window);
         return;
     }
     if (gPreview.dragKind != DRAG_NONE)

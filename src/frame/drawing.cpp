@@ -93,9 +93,9 @@ void DrawAnts(HDC dc, const RECT *r)
 
 void DrawFrame(HDC dc, RECT *docFrame)
 {
-    RECT r;
-    DocToWindow(docFrame, &r);
-    DrawAnts(dc, &r);
+    RECT shown;
+    DocToWindow(docFrame, &shown);
+    DrawAnts(dc, &shown);
 }
 
 static void DrawOutline(HDC dc, COLORREF color, int l, int t, int r, int b)
@@ -115,17 +115,8 @@ static void DrawOutline(HDC dc, COLORREF color, int l, int t, int r, int b)
 // area's edge, so that both outlines stay visible there.
 void DrawBand(HWND window, const RECT *band)
 {
-    int l = band->left, t = band->top, rr = band->right, b = band->bottom;
-    if (rr < l) {
-        int swap = l;
-        l = rr;
-        rr = swap;
-    }
-    if (b < t) {
-        int swap = t;
-        t = b;
-        b = swap;
-    }
+    RECT normal = NormalisedRect(*band);
+    int l = normal.left, t = normal.top, rr = normal.right, b = normal.bottom;
     RECT client;
     GetClientRect(window, &client);
     if (rr == client.right)

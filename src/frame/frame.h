@@ -1,20 +1,21 @@
 // Frame editing: hit zones and cursors, the drag cycle, the marching ants and the rubber band.
 #pragma once
 
-#include <windows.h>
+#include "state/preview_state.h"
 
 struct FrameZone {
-    int dragKind;
-    int dragHandle;
+    DragKind dragKind;
+    DragHandle dragHandle;
     HCURSOR cursor;
     LPCSTR systemCursor; // the system cursor of an edge or corner zone, loaded again at a press
 };
 
 FrameZone HitTestFrame(int x, int y);
 
-void BeginDrag(HWND window, LPARAM position);
-void TrackDrag(HWND window, LPARAM position);
-void EndDrag(HWND window, LPARAM position);
+// The left button pressed and the mouse moved at client (x, y), and the button released.
+void BeginDrag(HWND window, int x, int y);
+void TrackDrag(HWND window, int x, int y);
+void EndDrag(HWND window);
 void EndDragWithoutCapture(HWND window);
 void SelectVisible(HWND window);
 void AbandonDragIfCutOff();
@@ -25,5 +26,8 @@ void ReleasePointerClip();
 
 void AntsTick(HWND window);
 void DrawAnts(HDC dc, const RECT *r);
+// The ants around a document frame, mapped with DocToWindow, which pulls the frame it is given
+// inside the document: drawing HostSetup.frame may change it. Every path that sets the frame
+// or the document has pulled it in already, and pulling in again changes nothing.
 void DrawFrame(HDC dc, RECT *docFrame);
 void DrawBand(HWND window, const RECT *band);

@@ -22,13 +22,13 @@ static bool AwayFromCorners(int v, int nearLine, int farLine, int corner)
     return (long long)nearLine + corner <= v && v <= (long long)farLine - corner;
 }
 
-static FrameZone Zone(int kind, int handle, LPCSTR systemCursor)
+static FrameZone Zone(DragKind kind, DragHandle handle, LPCSTR systemCursor)
 {
     FrameZone zone = {kind, handle, LoadCursorA(NULL, systemCursor), systemCursor};
     return zone;
 }
 
-static FrameZone HostZone(int kind, HCURSOR hostCursor, LPCSTR fallback)
+static FrameZone HostZone(DragKind kind, HCURSOR hostCursor, LPCSTR fallback)
 {
     FrameZone zone = {kind, HANDLE_NONE, hostCursor ? hostCursor : LoadCursorA(NULL, fallback),
                       NULL};

@@ -3,12 +3,20 @@
 
 #include <windows.h>
 
+// Maps a document rectangle to client pixels. It corrects its input first: a rectangle that
+// passes the document's right or bottom edge is pulled back inside, in doc itself, so given
+// &HostSetup.frame it changes the frame the host reads back.
 void DocToWindow(RECT *doc, RECT *out);
 void WindowToDoc(const RECT *wnd, RECT *out);
 BOOL PointInImage(int x, int y);
 BOOL PointInFrame(int x, int y);
+// r with its edges swapped where left lies right of right or top below bottom.
+RECT NormalisedRect(RECT r);
 
 void LayoutView();
+// r, the image window's client area or its place on the screen, without the strip that each
+// shown scroll bar takes along its side: the bar's thickness and one pixel more.
+RECT WithoutShownBars(RECT r);
 void ScrollView(int bar, WPARAM request);
 void ApplyZoom();
 

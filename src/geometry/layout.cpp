@@ -3,7 +3,7 @@
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
+#include "interface/notify.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
@@ -27,12 +27,27 @@ static void ShowBar(int bar, int max)
     SetScrollPos(gPreview.imageWnd, bar, 0, FALSE);
 }
 
-// A needed bar takes its thickness plus one pixel from the other direction, which can make
-// the other bar needed too; with both shown each range grows by the room the other one takes.
+// What a shown bar takes from the window across it: its thickness and one pixel more.
+static int BarRoom(int bar)
+{
+    return SystemMetricAtDpi(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL) + 1;
+}
+
+RECT WithoutShownBars(RECT r)
+{
+    if (gPreview.hScrollMax != 0)
+        r.bottom -= BarRoom(SB_HORZ);
+    if (gPreview.vScrollMax != 0)
+        r.right -= BarRoom(SB_VERT);
+    return r;
+}
+
+// A needed bar takes its room from the other direction, which can make the other bar needed
+// too; with both shown each range grows by the room the other one takes.
 static void ShowNeededBars(int winW, int winH, int zoomedW, int zoomedH)
 {
-    int cx = SystemMetricAtDpi(SM_CXVSCROLL) + 1;
-    int cy = SystemMetricAtDpi(SM_CYHSCROLL) + 1;
+    int cx = BarRoom(SB_VERT);
+    int cy = BarRoom(SB_HORZ);
     RECT outer;
     GetWindowRect(gPreview.imageWnd, &outer);
     int ow = outer.right - outer.left;

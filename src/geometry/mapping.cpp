@@ -1,5 +1,5 @@
-// Conversions between document units (1/9600 inch) and image-window client pixels, and the
-// two point tests of the mouse handling.
+// Conversions between document units (1/9600 inch) and image-window client pixels, the two
+// point tests of the mouse handling, and the normalising of a rectangle.
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "state/preview_state.h"
@@ -76,6 +76,21 @@ void WindowToDoc(const RECT *wnd, RECT *out)
     out->top = WithinDocument(PixelToDoc(wnd->top + sy, scale), h);
     out->right = WithinDocument(FarEdgeToDoc(wnd->right + sx, ImageExtentWidth(), w, scale), w);
     out->bottom = WithinDocument(FarEdgeToDoc(wnd->bottom + sy, ImageExtentHeight(), h, scale), h);
+}
+
+RECT NormalisedRect(RECT r)
+{
+    if (r.left > r.right) {
+        LONG swap = r.left;
+        r.left = r.right;
+        r.right = swap;
+    }
+    if (r.top > r.bottom) {
+        LONG swap = r.top;
+        r.top = r.bottom;
+        r.bottom = swap;
+    }
+    return r;
 }
 
 BOOL PointInImage(int x, int y)

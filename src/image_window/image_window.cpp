@@ -1,10 +1,13 @@
 // The window procedure of the preview image window: the ants timer, the cursor choice, the
 // scroll messages, the zoom clicks, and the mouse handed to frame editing in frame-edit mode.
 #include "image_window/image_window.h"
+
+#include <windowsx.h>
+
 #include "frame/frame.h"
 #include "geometry/geometry.h"
+#include "interface/child_windows.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
 #include "state/preview_state.h"
 
 static bool MouseFree() { return (gPreview.setup.flags & PF_MOUSE_IGNORE_MASK) == 0; }
@@ -75,10 +78,7 @@ static LRESULT OnSetCursor()
     }
     if (gPreview.hScrollMax == 0 && gPreview.vScrollMax == 0)
         return TRUE;
-    if (gPreview.hScrollMax != 0)
-        area.bottom -= SystemMetricAtDpi(SM_CYHSCROLL) + 1;
-    if (gPreview.vScrollMax != 0)
-        area.right -= SystemMetricAtDpi(SM_CXVSCROLL) + 1;
+    area = WithoutShownBars(area);
     if (!PtInRect(&area, p))
         SetArrowCursor();
     return TRUE;
@@ -107,35 +107,40 @@ static void ZoomClick(WPARAM keys, bool inward)
     SetCursor(previous);
 }
 
-static LRESULT OnMouseMove(HWND window, LPARAM position)
+static LRESULT OnMouseMove(HWND window, int x, int y)
 {
     if (MouseFree() && FrameEdit())
-        TrackDrag(window, position);
+        TrackDrag(window, x, y);
     return 0;
 }
 
-static LRESULT OnLeftDown(HWND window, LPARAM position)
+static LRESULT OnLeftDown(HWND window, int x, int y)
 {
     if (!MouseFree())
         return 0;
     // With neither mode a press arms nothing: it would swallow the first frame-edit press.
     if (FrameEdit())
-        BeginDrag(window, position);
+        BeginDrag(window, x, y);
     else if (ZoomTool())
         gPreview.buttonDown = 1;
     return 0;
 }
 
-static LRESULT OnLeftUp(HWND window, WPARAM keys, LPARAM position)
+static LRESULT OnLeftUp(HWND window, WPARAM keys)
 {
     if (!MouseFree())
         return 0;
     if (FrameEdit())
-        EndDrag(window, position);
+        EndDrag(window);
     else if (ZoomTool() && gPreview.buttonDown)
         ZoomClick(keys, true);
     return 0;
 }
+
+// The system cancels modes such as a capture when it shows a dialog or message box: a held
+// press ends as at its release, its band committed, and an armed zoom click zooms in. The
+// message's wParam, 0 when the system sends it, stands for the keys a release would carry.
+static LRESULT OnCancelMode(HWND window, WPARAM keys) { return OnLeftUp(window, keys); }
 
 // The capture went elsewhere during a press (a pop-up, a message box took it): the release
 // will not come here, so the press ends as WM_CANCELMODE ends it. A hidden window reports
@@ -184,15 +189,15 @@ LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NCDESTROY: return OnDestroy(window);
     case WM_ENABLE: return OnEnable(window, (BOOL)wParam);
     case WM_PAINT: return OnPaint(window);
-    case WM_CANCELMODE: return OnLeftUp(window, wParam, lParam);
+    case WM_CANCELMODE: return OnCancelMode(window, wParam);
     case WM_SETCURSOR: return OnSetCursor();
     case WM_CAPTURECHANGED: return OnCaptureChanged(window, lParam);
     case WM_TIMER: return OnTimer(window, wParam);
     case WM_HSCROLL: ScrollView(SB_HORZ, wParam); return 0;
     case WM_VSCROLL: ScrollView(SB_VERT, wParam); return 0;
-    case WM_MOUSEMOVE: return OnMouseMove(window, lParam);
-    case WM_LBUTTONDOWN: return OnLeftDown(window, lParam);
-    case WM_LBUTTONUP: return OnLeftUp(window, wParam, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    case WM_LBUTTONDOWN: return OnLeftDown(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    case WM_LBUTTONUP: return OnLeftUp(window, wParam);
     case WM_LBUTTONDBLCLK: return OnLeftDoubleClick(window);
     case WM_RBUTTONDOWN: return OnRightDown();
     case WM_RBUTTONUP: return OnRightUp(wParam);

@@ -3,7 +3,10 @@
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
-#include "interface/host_calls.h"
+#include "interface/child_windows.h"
+#include "interface/component.h"
+#include "interface/notify.h"
+#include "rulers/rulers.h"
 #include "state/preview_state.h"
 
 // The default minimum frame size, 1.27 cm held in single precision: 1.2699999809265137.
@@ -26,14 +29,6 @@ static void RepaintImageWindow()
     UpdateWindow(gPreview.imageWnd);
 }
 
-static void RenderRulersAgain()
-{
-    if (gPreview.rulerXWnd)
-        SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
-    if (gPreview.rulerYWnd)
-        SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
-}
-
 static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)
 {
     gPreview.minFrameWidthCm = DEFAULT_MIN_FRAME_CM;
@@ -48,16 +43,7 @@ static int KELVO_CALL Destroy(int) { return DestroyComponent(); }
 
 static void KELVO_CALL Reserved() {}
 
-static void KELVO_CALL SetFlags(DWORD flags)
-{
-    DWORD old = gPreview.setup.flags;
-    gPreview.setup.flags = flags;
-    // A frame-edit press that the new flags cut off would never see its release.
-    AbandonDragIfCutOff();
-    EnableChildWindows((flags & PF_DISABLED) == 0);
-    if ((old ^ flags) & PF_RULER_BITS)
-        RenderRulersAgain();
-}
+static void KELVO_CALL SetFlags(DWORD flags) { ApplyFlags(flags); }
 
 static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
 {
@@ -92,14 +78,24 @@ static SIZE *KELVO_CALL GetImageSize(SIZE *out)
     return out;
 }
 
+// The component does not release them: they are the host's.
+static void ForgetImages()
+{
+    gPreview.setup.previewImage = NULL;
+    gPreview.setup.overlayImage = NULL;
+}
+
+// The old document's images go before the layout, so that nothing drawn at the new scale shows
+// them, and again after the rulers' requests: a sent message can run other code before it
+// returns (a handle that a closed dialog left behind may name another window), and the new
+// document starts without images until the host gives its own.
 static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
 {
     gPreview.setup.docWidth = size->cx;
     gPreview.setup.docHeight = size->cy;
-    gPreview.setup.previewImage = NULL;
-    gPreview.setup.overlayImage = NULL;
+    ForgetImages();
     LayoutView();
-    RenderRulersAgain();
+    RequestRulersRefresh();
     if (frame) {
         gPreview.setup.frame = *frame;
     } else {
@@ -107,8 +103,7 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
         gPreview.setup.frame = whole;
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    gPreview.setup.previewImage = NULL;
-    gPreview.setup.overlayImage = NULL;
+    ForgetImages();
     RepaintImageWindow();
     return NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
 }
@@ -133,7 +128,7 @@ static void KELVO_CALL SetUnitDpi(DWORD dpi)
 {
     gPreview.setup.unitDpi = dpi;
     if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL)
-        RenderRulersAgain();
+        RequestRulersRefresh();
 }
 
 static void KELVO_CALL Show(int command) { ShowChildWindows(command); }

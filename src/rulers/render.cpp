@@ -218,6 +218,44 @@ static void ReplaceRulerBitmap(HBITMAP *field, HBITMAP bitmap)
     *field = bitmap;
 }
 
+// The ticks and numbers with the pen selected in dc, when the flags and the spacing allow them.
+static void DrawMarks(HDC dc, bool horizontal, BOOL enabled, int length, int w, int h)
+{
+    SetTextColor(dc, enabled ? RULER_MARK_COLOR : RULER_DISABLED_MARK_COLOR);
+    int oldBkMode = SetBkMode(dc, TRANSPARENT);
+    double u = UnitSpacing();
+    // Without a usable spacing the ruler shows its background and edge line only.
+    if ((gPreview.setup.flags & PF_NO_RULER_MARKS) == 0 && UsableSpacing(u))
+        DrawTicks(dc, horizontal, length, w, h, u);
+    SetBkMode(dc, oldBkMode);
+}
+
+// The white line along the side that faces the image. A disabled ruler draws its marks with the
+// same pen, so that they show white on the grey background.
+static void DrawEdgeLine(HDC dc, bool horizontal, BOOL enabled, int length, int w, int h,
+                         SIZE bitmap)
+{
+    HPEN edgePen = CreatePen(PS_SOLID, 1, RULER_EDGE_COLOR);
+    HGDIOBJ oldPen = SelectObject(dc, edgePen);
+    if (horizontal)
+        DrawLine(dc, 0, h - 1, bitmap.cx, h - 1);
+    else
+        DrawLine(dc, w - 1, 0, w - 1, bitmap.cy);
+    if (!enabled)
+        DrawMarks(dc, horizontal, enabled, length, w, h);
+    SelectObject(dc, oldPen);
+    DeleteObject(edgePen);
+}
+
+static void DrawEnabledMarks(HDC dc, bool horizontal, int length, int w, int h)
+{
+    HPEN tickPen = CreatePen(PS_SOLID, 1, RULER_MARK_COLOR);
+    HGDIOBJ oldPen = SelectObject(dc, tickPen);
+    DrawMarks(dc, horizontal, TRUE, length, w, h);
+    SelectObject(dc, oldPen);
+    DeleteObject(tickPen);
+}
+
 void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled)
 {
     RECT client = {0, 0, 0, 0};
@@ -246,31 +284,14 @@ void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled)
         FillRect(mem, &all, background);
         DeleteObject(background);
 
-        HPEN edgePen = CreatePen(PS_SOLID, 1, RULER_EDGE_COLOR);
-        HGDIOBJ oldPen = SelectObject(mem, edgePen);
-        if (horizontal)
-            DrawLine(mem, 0, h - 1, bitmapW, h - 1);
-        else
-            DrawLine(mem, w - 1, 0, w - 1, bitmapH);
-        HPEN tickPen = edgePen;
-        if (enabled) {
-            tickPen = CreatePen(PS_SOLID, 1, RULER_MARK_COLOR);
-            SelectObject(mem, tickPen);
-            DeleteObject(edgePen);
-        }
-        SetTextColor(mem, enabled ? RULER_MARK_COLOR : RULER_DISABLED_MARK_COLOR);
-        int oldBkMode = SetBkMode(mem, TRANSPARENT);
+        bool isHorizontal = horizontal != FALSE;
+        SIZE extended = {bitmapW, bitmapH};
+        DrawEdgeLine(mem, isHorizontal, enabled, length, w, h, extended);
+        if (enabled)
+            DrawEnabledMarks(mem, isHorizontal, length, w, h);
 
-        double u = UnitSpacing();
-        // Without a usable spacing the ruler shows its background and edge line only.
-        if ((gPreview.setup.flags & PF_NO_RULER_MARKS) == 0 && UsableSpacing(u))
-            DrawTicks(mem, horizontal != FALSE, length, w, h, u);
-
-        SelectObject(mem, oldPen);
         SelectObject(mem, oldFont);
         SelectObject(mem, oldBitmap);
-        SetBkMode(mem, oldBkMode);
-        DeleteObject(tickPen);
     }
     ReplaceRulerBitmap(horizontal ? &gPreview.rulerXBitmap : &gPreview.rulerYBitmap, bitmap);
     DeleteDC(mem);

@@ -2,8 +2,8 @@
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/child_windows.h"
 #include "interface/dpi.h"
-#include "interface/host_calls.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
@@ -143,4 +143,12 @@ void RefreshRulers()
     RefreshRuler(gPreview.rulerYWnd, FALSE);
     RepaintRuler(gPreview.rulerXWnd);
     RepaintRuler(gPreview.rulerYWnd);
+}
+
+void RequestRulersRefresh()
+{
+    if (gPreview.rulerXWnd)
+        SendMessageA(gPreview.rulerXWnd, WM_USER, 0, 0);
+    if (gPreview.rulerYWnd)
+        SendMessageA(gPreview.rulerYWnd, WM_USER, 0, 0);
 }

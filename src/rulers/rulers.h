@@ -11,4 +11,8 @@ LRESULT CALLBACK RulerXWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK RulerYWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintRulerX(HWND window, HDC paintDC);
 void PaintRulerY(HWND window, HDC paintDC);
+// The two ways both rulers render again and repaint: now, after a zoom click, or by their
+// request message (WM_USER, 0, 0), which each ruler window handles itself, after a host call
+// that changes what they show. Either way a ruler keeps the look of its own enabled state.
 void RefreshRulers();
+void RequestRulersRefresh();

@@ -53,8 +53,8 @@ struct PreviewState {
     RECT frameWndRect;
     RECT bandRect;
     int buttonDown;
-    int dragKind;
-    int dragHandle;
+    DragKind dragKind;
+    DragHandle dragHandle;
     HCURSOR dragCursor;
     HCURSOR savedCursor;
     int lastMouseX, lastMouseY;

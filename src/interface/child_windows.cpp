@@ -1,0 +1,94 @@
+// The three child windows laid over the host dialog's placeholder controls: registering their
+// classes, placing them in the dialog's order, and enabling and showing them together.
+#include "interface/child_windows.h"
+#include "state/preview_state.h"
+
+const char IMAGE_WINDOW_CLASS[] = "Preview Image Window";
+const char RULER_X_CLASS[] = "RulerX Window";
+const char RULER_Y_CLASS[] = "RulerY Window";
+
+// A placeholder the dialog lacks gives the empty rectangle, so no window is placed from an
+// undefined one.
+RECT PlaceholderRect(int controlId)
+{
+    RECT r = {0, 0, 0, 0};
+    HWND placeholder = GetDlgItem(gPreview.setup.dialog, controlId);
+    if (!placeholder)
+        return r;
+    GetWindowRect(placeholder, &r);
+    POINT topLeft = {r.left, r.top};
+    POINT bottomRight = {r.right, r.bottom};
+    ScreenToClient(gPreview.setup.dialog, &topLeft);
+    ScreenToClient(gPreview.setup.dialog, &bottomRight);
+    r.left = topLeft.x + 2;
+    r.top = topLeft.y + 2;
+    r.right = bottomRight.x - 2;
+    r.bottom = bottomRight.y - 2;
+    return r;
+}
+
+static void RegisterChildClass(const char *className, WNDPROC windowProc, UINT style)
+{
+    WNDCLASSA wc = {};
+    if (GetClassInfoA(gPreview.moduleInstance, className, &wc))
+        return;
+    wc.style = style;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = gPreview.moduleInstance;
+    wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+}
+
+// A new child window comes last in the sibling order, under its placeholder: a placeholder
+// that paints its interior would paint over it. Placed directly above the placeholder, so the
+// dialog's other controls keep their order, and shown only then.
+static void ShowAbovePlaceholder(HWND window, HWND placeholder)
+{
+    HWND above = GetWindow(placeholder, GW_HWNDPREV);
+    SetWindowPos(window, above ? above : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowProc,
+                              const char *className)
+{
+    bool isImage = controlId == gPreview.setup.imageId;
+    HWND placeholder = GetDlgItem(gPreview.setup.dialog, controlId);
+    if (!placeholder)
+        return NULL;
+    RegisterChildClass(className, windowProc, isImage ? CS_DBLCLKS : 0);
+    EnableWindow(placeholder, FALSE);
+    DWORD style = WS_CHILD | (isImage ? WS_HSCROLL | WS_VSCROLL : 0);
+    HWND window =
+        CreateWindowExA(0, className, "", style, rect->left, rect->top, rect->right - rect->left,
+                        rect->bottom - rect->top, gPreview.setup.dialog, (HMENU)(INT_PTR)controlId,
+                        gPreview.moduleInstance, NULL);
+    if (!window)
+        return NULL;
+    if (isImage)
+        ShowScrollBar(window, SB_BOTH, FALSE);
+    ShowAbovePlaceholder(window, placeholder);
+    return window;
+}
+
+void EnableChildWindows(BOOL enable)
+{
+    if (gPreview.rulerXWnd)
+        EnableWindow(gPreview.rulerXWnd, enable);
+    if (gPreview.rulerYWnd)
+        EnableWindow(gPreview.rulerYWnd, enable);
+    if (gPreview.imageWnd)
+        EnableWindow(gPreview.imageWnd, enable);
+}
+
+void ShowChildWindows(int command)
+{
+    if (gPreview.rulerXWnd)
+        ShowWindow(gPreview.rulerXWnd, command);
+    if (gPreview.rulerYWnd)
+        ShowWindow(gPreview.rulerYWnd, command);
+    if (gPreview.imageWnd)
+        ShowWindow(gPreview.imageWnd, command);
+}

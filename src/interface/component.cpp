@@ -1,0 +1,97 @@
+// Create and Destroy: the label font, the three windows, the first layout of the view and the
+// flags, and the release of all of it, also where the host's dialog went first.
+#include "interface/component.h"
+#include "frame/frame.h"
+#include "geometry/geometry.h"
+#include "image_window/image_window.h"
+#include "interface/child_windows.h"
+#include "rulers/rulers.h"
+#include "state/preview_state.h"
+
+void ApplyFlags(DWORD flags)
+{
+    DWORD old = gPreview.setup.flags;
+    gPreview.setup.flags = flags;
+    // A frame-edit press that the new flags cut off would never see its release.
+    AbandonDragIfCutOff();
+    EnableChildWindows((flags & PF_DISABLED) == 0);
+    if ((old ^ flags) & PF_RULER_BITS)
+        RequestRulersRefresh();
+}
+
+BOOL CreateComponent(const HostSetup *setup)
+{
+    // A Create that failed, or one that no Destroy followed, left its font and windows behind;
+    // they would stay for good, the windows in a dialog the component no longer serves.
+    if (gPreview.labelFont || gPreview.imageWnd || gPreview.rulerXWnd || gPreview.rulerYWnd)
+        DestroyComponent();
+    gPreview.setup = *setup;
+    CreateLabelFont();
+    gPreview.imageWndRect = PlaceholderRect(gPreview.setup.imageId);
+    if (!CreateChildAtPlaceholder(gPreview.setup.imageId, &gPreview.imageWndRect, ImageWndProc,
+                                  IMAGE_WINDOW_CLASS))
+        return FALSE;
+    // The image window keeps the size it was created with: the fit, the scroll ranges, the
+    // painting and the mouse handling all expect imageWndRect.
+    LayoutView();
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    ShowWindow(gPreview.imageWnd, SW_SHOW);
+    RECT rulerX = PlaceholderRect(gPreview.setup.rulerXId);
+    if (!CreateChildAtPlaceholder(gPreview.setup.rulerXId, &rulerX, RulerXWndProc, RULER_X_CLASS))
+        return FALSE;
+    RECT rulerY = PlaceholderRect(gPreview.setup.rulerYId);
+    if (!CreateChildAtPlaceholder(gPreview.setup.rulerYId, &rulerY, RulerYWndProc, RULER_Y_CLASS))
+        return FALSE;
+    ApplyFlags(gPreview.setup.flags);
+    return TRUE;
+}
+
+// A handle still names the component's window only while a window of the component's class
+// from this module has it: the host may have destroyed its dialog, and the handle been reused.
+static BOOL IsOwnWindow(HWND window, const char *className)
+{
+    char name[32];
+    if (!window || !IsWindow(window))
+        return FALSE;
+    if (!GetClassNameA(window, name, sizeof name) || lstrcmpA(name, className) != 0)
+        return FALSE;
+    return (HINSTANCE)GetWindowLongPtrA(window, GWLP_HINSTANCE) == gPreview.moduleInstance;
+}
+
+static void DestroyOwnWindow(HWND *window, const char *className)
+{
+    if (!*window)
+        return;
+    if (IsOwnWindow(*window, className))
+        DestroyWindow(*window);
+    *window = NULL;
+}
+
+static BOOL DeleteRulerBitmap(HBITMAP *bitmap)
+{
+    if (!*bitmap)
+        return FALSE;
+    BOOL deleted = DeleteObject(*bitmap);
+    *bitmap = NULL;
+    return deleted;
+}
+
+int DestroyComponent()
+{
+    if (gPreview.labelFont) {
+        DeleteObject(gPreview.labelFont);
+        gPreview.labelFont = NULL;
+    }
+    DestroyOwnWindow(&gPreview.rulerXWnd, RULER_X_CLASS);
+    DestroyOwnWindow(&gPreview.rulerYWnd, RULER_Y_CLASS);
+    DestroyOwnWindow(&gPreview.imageWnd, IMAGE_WINDOW_CLASS);
+    // Also when the image window was gone already, or its handle no longer named it.
+    ReleasePointerClip();
+    // The windows' own attempts fail, since a class cannot go while its window exists; once
+    // they are gone, no class is left with a window procedure in a library the host may unload.
+    UnregisterClassA(RULER_X_CLASS, gPreview.moduleInstance);
+    UnregisterClassA(RULER_Y_CLASS, gPreview.moduleInstance);
+    UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);
+    DeleteRulerBitmap(&gPreview.rulerXBitmap);
+    return DeleteRulerBitmap(&gPreview.rulerYBitmap);
+}

@@ -223,197 +223,122 @@ TEST_F(ImageWindowTest, HandledMessagesWhoseConditionFailsReturnZeroAndAreNotPas
     SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)gDialogProc);
 }
 
-TEST_F(ImageWindowTest, ZoomClicks)
+namespace
 {
-    const WPARAM L = MK_LBUTTON, R = MK_RBUTTON;
-    struct Case {
-        const char *name;
-        DWORD flags;
-        WORD zoom, maxZoom;
-        std::vector<Step> steps;
-        int zoomAfter;
-        int zoomNotices;
-    } cases[] = {
-        {"left click zooms in", PF_ZOOM_TOOL, 1, 8, {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}}, 2, 1},
-        {"right click zooms out",
-         PF_ZOOM_TOOL,
-         3,
-         8,
-         {{WM_RBUTTONDOWN, R}, {WM_RBUTTONUP, 0}},
-         2,
-         1},
-        {"left click at the largest zoom",
-         PF_ZOOM_TOOL,
-         8,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}},
-         8,
-         0},
-        {"right click at zoom 1",
-         PF_ZOOM_TOOL,
-         1,
-         8,
-         {{WM_RBUTTONDOWN, R}, {WM_RBUTTONUP, 0}},
-         1,
-         0},
-        {"zoom 3 of 4: two clicks, one step",
-         PF_ZOOM_TOOL,
-         3,
-         4,
-         {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}, {WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}},
-         4,
-         1},
-        {"shift at the release drops the click and disarms",
-         PF_ZOOM_TOOL,
-         1,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, MK_SHIFT}, {WM_LBUTTONUP, 0}},
-         1,
-         0},
-        {"ctrl at the release drops the click and disarms",
-         PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_RBUTTONDOWN, R}, {WM_RBUTTONUP, MK_CONTROL}, {WM_RBUTTONUP, 0}},
-         2,
-         0},
-        {"another button held at the release",
-         PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_RBUTTONDOWN, L | R}, {WM_RBUTTONUP, L}, {WM_LBUTTONUP, 0}},
-         2,
-         0},
-        {"left press, right release zooms out",
-         PF_ZOOM_TOOL,
-         3,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_RBUTTONUP, 0}},
-         2,
-         1},
-        {"right press, left release zooms in",
-         PF_ZOOM_TOOL,
-         3,
-         8,
-         {{WM_RBUTTONDOWN, R}, {WM_LBUTTONUP, 0}},
-         4,
-         1},
-        {"a release without a press",
-         PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_LBUTTONUP, 0}, {WM_RBUTTONUP, 0}, {WM_CANCELMODE, 0}},
-         2,
-         0},
-        {"a press whose release was lost zooms at the next release",
-         PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_MOUSEMOVE, 0}, {WM_TIMER, 0}, {WM_RBUTTONUP, 0}},
-         1,
-         1},
-        {"cancel mode while armed zooms in",
-         PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_RBUTTONDOWN, R}, {WM_CANCELMODE, 0}},
-         3,
-         1},
-        {"a double click zooms one step",
-         PF_ZOOM_TOOL,
-         1,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}, {WM_LBUTTONDBLCLK, L}, {WM_LBUTTONUP, 0}},
-         2,
-         1},
-        {"neither mode: a left press arms nothing",
-         0,
-         2,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}, {SET_FLAGS, PF_ZOOM_TOOL}, {WM_RBUTTONUP, 0}},
-         2,
-         0},
-        {"neither mode: a right press does not arm",
-         0,
-         2,
-         8,
-         {{WM_RBUTTONDOWN, R}, {SET_FLAGS, PF_ZOOM_TOOL}, {WM_RBUTTONUP, 0}},
-         2,
-         0},
-        {"both modes: the right button zooms out",
-         PF_FRAME_EDIT | PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_RBUTTONDOWN, R}, {WM_RBUTTONUP, 0}},
-         1,
-         1},
-        {"both modes: the left button edits the frame",
-         PF_FRAME_EDIT | PF_ZOOM_TOOL,
-         2,
-         8,
-         {{WM_LBUTTONDOWN, L}, {WM_LBUTTONUP, 0}},
-         2,
-         0},
-    };
+
+// Mouse messages at the zoom-click spot with their key state, and a switch to the zoom tool.
+const Step L_DOWN = {WM_LBUTTONDOWN, MK_LBUTTON}, L_UP = {WM_LBUTTONUP, 0};
+const Step R_DOWN = {WM_RBUTTONDOWN, MK_RBUTTON}, R_UP = {WM_RBUTTONUP, 0};
+const Step L_UP_SHIFT = {WM_LBUTTONUP, MK_SHIFT}, R_UP_CTRL = {WM_RBUTTONUP, MK_CONTROL};
+const Step R_DOWN_L = {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON}; // the left button still held
+const Step R_UP_L = {WM_RBUTTONUP, MK_LBUTTON};
+const Step L_DBLCLK = {WM_LBUTTONDBLCLK, MK_LBUTTON};
+const Step MOVE = {WM_MOUSEMOVE, 0}, TICK = {WM_TIMER, 0}, CANCEL = {WM_CANCELMODE, 0};
+const Step TO_ZOOM_TOOL = {SET_FLAGS, PF_ZOOM_TOOL};
+const DWORD BOTH_MODES = PF_FRAME_EDIT | PF_ZOOM_TOOL;
+
+// Steps sent at (150, 120) to a component created with flags at zoom of maxZoom, the zoom
+// after them and the number of PN_ZOOM_CHANGED the host hears.
+struct ZoomClick {
+    const char *name;
+    DWORD flags;
+    WORD zoom, maxZoom;
+    std::vector<Step> steps;
+    int zoomAfter;
+    int zoomNotices;
+};
+
+const ZoomClick ZOOM_CLICKS[] = {
+    {"LeftClickZoomsIn", PF_ZOOM_TOOL, 1, 8, {L_DOWN, L_UP}, 2, 1},
+    {"RightClickZoomsOut", PF_ZOOM_TOOL, 3, 8, {R_DOWN, R_UP}, 2, 1},
+    {"LeftClickAtTheLargestZoom", PF_ZOOM_TOOL, 8, 8, {L_DOWN, L_UP}, 8, 0},
+    {"RightClickAtZoom1", PF_ZOOM_TOOL, 1, 8, {R_DOWN, R_UP}, 1, 0},
+    {"Zoom3Of4TwoClicksOneStep", PF_ZOOM_TOOL, 3, 4, {L_DOWN, L_UP, L_DOWN, L_UP}, 4, 1},
+    {"ShiftAtTheReleaseDropsAndDisarms", PF_ZOOM_TOOL, 1, 8, {L_DOWN, L_UP_SHIFT, L_UP}, 1, 0},
+    {"CtrlAtTheReleaseDropsAndDisarms", PF_ZOOM_TOOL, 2, 8, {R_DOWN, R_UP_CTRL, R_UP}, 2, 0},
+    {"AnotherButtonHeldAtTheRelease", PF_ZOOM_TOOL, 2, 8, {L_DOWN, R_DOWN_L, R_UP_L, L_UP}, 2, 0},
+    {"LeftPressRightReleaseZoomsOut", PF_ZOOM_TOOL, 3, 8, {L_DOWN, R_UP}, 2, 1},
+    {"RightPressLeftReleaseZoomsIn", PF_ZOOM_TOOL, 3, 8, {R_DOWN, L_UP}, 4, 1},
+    {"AReleaseWithoutAPress", PF_ZOOM_TOOL, 2, 8, {L_UP, R_UP, CANCEL}, 2, 0},
+    {"ALostReleaseZoomsAtTheNextRelease", PF_ZOOM_TOOL, 2, 8, {L_DOWN, MOVE, TICK, R_UP}, 1, 1},
+    {"CancelModeWhileArmedZoomsIn", PF_ZOOM_TOOL, 2, 8, {R_DOWN, CANCEL}, 3, 1},
+    {"ADoubleClickZoomsOneStep", PF_ZOOM_TOOL, 1, 8, {L_DOWN, L_UP, L_DBLCLK, L_UP}, 2, 1},
+    {"NeitherModeALeftPressArmsNothing", 0, 2, 8, {L_DOWN, L_UP, TO_ZOOM_TOOL, R_UP}, 2, 0},
+    {"NeitherModeARightPressDoesNotArm", 0, 2, 8, {R_DOWN, TO_ZOOM_TOOL, R_UP}, 2, 0},
+    {"BothModesTheRightButtonZoomsOut", BOTH_MODES, 2, 8, {R_DOWN, R_UP}, 1, 1},
+    {"BothModesTheLeftButtonEditsTheFrame", BOTH_MODES, 2, 8, {L_DOWN, L_UP}, 2, 0},
+};
+
+class ZoomClickTest : public ImageWindowTest, public ::testing::WithParamInterface<ZoomClick>
+{
+};
+
+} // namespace
+
+TEST_P(ZoomClickTest, ZoomsNotifiesAndShowsTheWaitCursor)
+{
+    const ZoomClick &c = GetParam();
     HCURSOR wait = LoadCursorA(NULL, IDC_WAIT);
     HCURSOR before = LoadCursorA(NULL, IDC_CROSS);
     SetNotificationHook(NoteCursorAtZoom);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        setup.flags = c.flags;
-        setup.zoom = c.zoom;
-        setup.maxZoom = c.maxZoom;
-        Recreate();
-        ASSERT_EQ(c.zoom, Zoom());
-        bool pureZoomTool = (c.flags & PF_FRAME_EDIT) == 0;
-        Notifications().clear();
-        ClearApiCalls();
-        SetCursor(before);
-        gCursorAtZoomNotice = NULL;
-        for (const Step &s : c.steps)
-            if (s.message == SET_FLAGS)
-                T()->SetFlags((DWORD)s.keys);
-            else
-                EXPECT_EQ(0, Mouse(s.message, 150, 120, s.keys));
-        EXPECT_EQ(c.zoomAfter, Zoom());
-        std::vector<Notification> zooms = NotificationsWith(PN_ZOOM_CHANGED);
-        ASSERT_EQ((size_t)c.zoomNotices, zooms.size());
-        for (const Notification &n : zooms) {
-            EXPECT_FALSE(n.hasFrame);
-            EXPECT_EQ(TEST_CONTEXT, n.context);
-        }
-        // In frame-edit mode each left release ends a frame edit, which the host hears of.
-        size_t frameEdits = 0;
-        for (const Step &s : c.steps)
-            frameEdits += !pureZoomTool && s.message == WM_LBUTTONUP;
-        EXPECT_EQ(zooms.size() + frameEdits, Notifications().size());
-        EXPECT_EQ(frameEdits, NotificationsWith(PN_FRAME_SET).size() +
-                                  NotificationsWith(PN_FRAME_MOVED).size());
+    setup.flags = c.flags;
+    setup.zoom = c.zoom;
+    setup.maxZoom = c.maxZoom;
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(c.zoom, Zoom());
+    bool pureZoomTool = (c.flags & PF_FRAME_EDIT) == 0;
+    Notifications().clear();
+    ClearApiCalls();
+    SetCursor(before);
+    gCursorAtZoomNotice = NULL;
+    for (const Step &s : c.steps)
+        if (s.message == SET_FLAGS)
+            T()->SetFlags((DWORD)s.keys);
+        else
+            EXPECT_EQ(0, Mouse(s.message, 150, 120, s.keys));
+    EXPECT_EQ(c.zoomAfter, Zoom());
+    std::vector<Notification> zooms = NotificationsWith(PN_ZOOM_CHANGED);
+    ASSERT_EQ((size_t)c.zoomNotices, zooms.size());
+    for (const Notification &n : zooms) {
+        EXPECT_FALSE(n.hasFrame);
+        EXPECT_EQ(TEST_CONTEXT, n.context);
+    }
+    // In frame-edit mode each left release ends a frame edit, which the host hears of.
+    size_t frameEdits = 0;
+    for (const Step &s : c.steps)
+        frameEdits += !pureZoomTool && s.message == WM_LBUTTONUP;
+    EXPECT_EQ(zooms.size() + frameEdits, Notifications().size());
+    EXPECT_EQ(frameEdits,
+              NotificationsWith(PN_FRAME_SET).size() + NotificationsWith(PN_FRAME_MOVED).size());
 
-        std::vector<ApiCall> cursors = ApiCallsNamed("SetCursor");
-        int waits = 0;
-        for (const ApiCall &k : cursors)
-            waits += k.a == (UINT_PTR)wait;
-        EXPECT_EQ(c.zoomNotices, waits);
-        if (c.zoomNotices > 0) {
-            EXPECT_EQ(wait, gCursorAtZoomNotice) << "the wait cursor shows while zooming";
-            EXPECT_EQ(before, GetCursor()) << "the previous cursor comes back";
-            if (pureZoomTool) {
-                ASSERT_EQ(2u, cursors.size());
-                EXPECT_EQ((UINT_PTR)wait, cursors[0].a);
-                EXPECT_EQ((UINT_PTR)before, cursors[1].a);
-            }
-            bool repainted = false;
-            for (const ApiCall &k : ApiCallsNamed("UpdateWindow"))
-                repainted |= k.window == ImageWnd();
-            EXPECT_TRUE(repainted);
-        } else if (pureZoomTool) {
-            EXPECT_TRUE(cursors.empty());
-            EXPECT_TRUE(ApiCallsNamed("InvalidateRect").empty()) << "no repaint";
-            EXPECT_TRUE(ApiCallsNamed("UpdateWindow").empty()) << "no repaint";
+    std::vector<ApiCall> cursors = ApiCallsNamed("SetCursor");
+    int waits = 0;
+    for (const ApiCall &k : cursors)
+        waits += k.a == (UINT_PTR)wait;
+    EXPECT_EQ(c.zoomNotices, waits);
+    if (c.zoomNotices > 0) {
+        EXPECT_EQ(wait, gCursorAtZoomNotice) << "the wait cursor shows while zooming";
+        EXPECT_EQ(before, GetCursor()) << "the previous cursor comes back";
+        if (pureZoomTool) {
+            ASSERT_EQ(2u, cursors.size());
+            EXPECT_EQ((UINT_PTR)wait, cursors[0].a);
+            EXPECT_EQ((UINT_PTR)before, cursors[1].a);
         }
+        bool repainted = false;
+        for (const ApiCall &k : ApiCallsNamed("UpdateWindow"))
+            repainted |= k.window == ImageWnd();
+        EXPECT_TRUE(repainted);
+    } else if (pureZoomTool) {
+        EXPECT_TRUE(cursors.empty());
+        EXPECT_TRUE(ApiCallsNamed("InvalidateRect").empty()) << "no repaint";
+        EXPECT_TRUE(ApiCallsNamed("UpdateWindow").empty()) << "no repaint";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ZoomClicks, ZoomClickTest, ::testing::ValuesIn(ZOOM_CLICKS),
+                         [](const ::testing::TestParamInfo<ZoomClick> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Disabling the window sends it WM_CANCELMODE, which would otherwise count as the armed click's
 // release; disabling must not zoom.

@@ -364,6 +364,32 @@ TEST_F(ImageWindowTest, DisablingWhileAZoomClickIsArmedDoesNotZoom)
     }
 }
 
+// Found by the soak. With both mode flags the right button zooms while the left one drags
+// the frame. A right release during the drag took the press's buttonDown for a zoom click, and
+// the left release then found no press: the capture and the pointer clip stayed.
+TEST_F(ImageWindowTest, RightReleaseDuringAFrameDragLeavesThePressToTheLeftRelease)
+{
+    setup.flags = PF_FRAME_EDIT | PF_ZOOM_TOOL;
+    setup.zoom = 2;
+    ASSERT_TRUE(Create());
+    Mouse(WM_LBUTTONDOWN, 272, 160, MK_LBUTTON); // the frame's right edge
+    ASSERT_EQ(GetCapture(), ImageWnd());
+    Mouse(WM_RBUTTONDOWN, 272, 160, MK_LBUTTON | MK_RBUTTON);
+    Mouse(WM_RBUTTONUP, 272, 160, MK_LBUTTON);
+    Mouse(WM_RBUTTONDOWN, 272, 160, MK_LBUTTON | MK_RBUTTON);
+    Mouse(WM_RBUTTONUP, 272, 160, 0);
+    EXPECT_TRUE(NotificationsWith(PN_ZOOM_CHANGED).empty());
+    EXPECT_EQ(GetCapture(), ImageWnd());
+    Mouse(WM_MOUSEMOVE, 300, 160, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 300, 160, 0);
+    EXPECT_EQ(GetCapture(), (HWND)NULL);
+    std::vector<ApiCall> clips = ApiCallsNamed("ClipCursor");
+    ASSERT_FALSE(clips.empty());
+    EXPECT_FALSE(clips.back().hasRect);
+    ASSERT_EQ(NotificationsWith(PN_FRAME_SET).size(), 1u);
+    EXPECT_GT(NotificationsWith(PN_FRAME_SET)[0].frame.right, 48000);
+}
+
 TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPaints)
 {
     setup.zoom = 2;

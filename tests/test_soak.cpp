@@ -595,14 +595,25 @@ enum HookPlan {
     PLAN_COUNT
 };
 
-// The documented pull-in of a host's frame: a rectangle passing the far edge moves back.
-void PullInside(LONG *nearEdge, LONG *farEdge, LONG extent)
+// The component pulls a frame the host hands over into the document across its far edges only,
+// one axis at a time. The properties checked: where the host's far edge lies within the
+// document, the frame comes back as the host gave it, so a frame within the document comes back
+// unchanged and within it; where the far edge passes the document's, the frame comes back ending
+// on the document's edge, moved without a change of size where it fits and spanning the whole
+// extent where it does not.
+bool AxisPulledIn(LONG hostNear, LONG hostFar, LONG nearEdge, LONG farEdge, LONG extent)
 {
-    if (*farEdge <= extent)
-        return;
-    long long shifted = (long long)*nearEdge + extent - *farEdge;
-    *nearEdge = shifted < 0 ? 0 : (LONG)shifted;
-    *farEdge = extent;
+    if (hostFar <= extent)
+        return nearEdge == hostNear && farEdge == hostFar;
+    long long hostSize = (long long)hostFar - hostNear;
+    long long size = (long long)farEdge - nearEdge;
+    return farEdge == extent && (hostSize <= extent ? size == hostSize : nearEdge == 0);
+}
+
+bool PulledIn(const RECT &host, const RECT &reported)
+{
+    return AxisPulledIn(host.left, host.right, reported.left, reported.right, gSoak.docW) &&
+           AxisPulledIn(host.top, host.bottom, reported.top, reported.bottom, gSoak.docH);
 }
 
 // Every edge between 0 and the extent. A frame the host gave inverted may come back inverted.
@@ -635,22 +646,16 @@ void CheckReportedFrame(int code, const RECT *frame)
         gSoak.heldFrame = *frame;
     if (gSoak.docW <= 0 || gSoak.docH <= 0)
         return;
-    if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.cutOffDepth) {
-        // A press cut off without a commit hands back the frame the host already had, which may
-        // be one of its own outside the document; a commit (disabling) must lie within it.
-        RECT held = known;
-        PullInside(&held.left, &held.right, gSoak.docW);
-        PullInside(&held.top, &held.bottom, gSoak.docH);
-        if (EqualRect(&held, frame))
-            return;
-    }
+    // A press cut off without a commit hands back the frame the host already had, which may be
+    // one of its own outside the document; a commit (disabling) must lie within it.
+    if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.cutOffDepth && PulledIn(known, *frame))
+        return;
     if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.echoDepth) {
-        // SetDocument hands the host's own frame back, pulled in at the far edges only.
-        RECT expected = gSoak.echoFrame;
-        PullInside(&expected.left, &expected.right, gSoak.docW);
-        PullInside(&expected.top, &expected.bottom, gSoak.docH);
-        if (!EqualRect(&expected, frame))
-            Fault("SetDocument reported " + RectText(*frame) + ", expected " + RectText(expected));
+        // SetDocument hands the host's own frame back, pulled in.
+        if (!PulledIn(gSoak.echoFrame, *frame))
+            Fault("SetDocument reported " + RectText(*frame) + " for the host's " +
+                  RectText(gSoak.echoFrame) + " in " + std::to_string(gSoak.docW) + " x " +
+                  std::to_string(gSoak.docH));
         return;
     }
     if (!WithinDocument(*frame))

@@ -700,6 +700,36 @@ TEST_F(FrameTest, CommittedFrameNeverLeavesTheImage)
     EXPECT_EQ(Notifications()[0].frame, Rect(0, 48000, DOC_W, 57600));
 }
 
+// Found by the soak. In the default set-up's letter document at zoom 2, 464 x 600 pixels in a
+// 383 pixel wide client, scrolled to the right end (82 pixels), the image's left edge lies at
+// client x -82. A frame moved to it as far as the pointer clip reaches, or past it as a
+// synthetic move can, came back with a left edge of -10 or far below.
+TEST_F(FrameTest, FrameMovedToTheScrolledImagesLeftEdgeStaysInTheDocument)
+{
+    setup = DefaultSetup(dialog);
+    setup.zoom = 2;
+    ASSERT_TRUE(Create());
+    SendMessageA(ImageWnd(), WM_HSCROLL, SB_RIGHT, 0);
+    RECT f;
+    T()->GetFrameRect(&f);
+    ASSERT_EQ(f.left - 82, -27); // the frame's left edge in client pixels
+    for (int dx : {-82 + 27, -1000}) {
+        SCOPED_TRACE(dx);
+        Notifications().clear();
+        Mouse(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, 100 + dx, 100 + dx, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, 100 + dx, 100 + dx, 0);
+        ASSERT_EQ(NotificationsWith(PN_FRAME_MOVING).size(), 1u);
+        ASSERT_EQ(NotificationsWith(PN_FRAME_MOVED).size(), 1u);
+        for (const Notification &n : Notifications()) {
+            EXPECT_EQ(n.frame.left, 0) << "code " << n.code;
+            EXPECT_EQ(n.frame.top, 0) << "code " << n.code;
+        }
+        SetRect(&f, 9600, 9600, 48000, 48000);
+        T()->SetFrame(&f);
+    }
+}
+
 struct CutOff {
     const char *what;
     std::function<void(FunctionTable *)> change, restore;

@@ -932,6 +932,20 @@ TEST_F(RulerTest, RulerTooLongForABitmapStaysEmpty)
     EXPECT_EQ(LastRender(true).w, 65535 * 232);
     EXPECT_EQ(LiveGdiObjects(), 1); // the label font
 }
+
+// 11 x 4 inches at zoom 65535: the vertical ruler is 9.5 million pixels long, 1.4 GB at 32 bits,
+// which a 64-bit process is given; filling it kept the host's thread for seconds (the 64-bit
+// soak's seed 1011). It is left empty, as a ruler whose bitmap cannot be created.
+TEST_F(RulerTest, RulerBitmapOfGigabytesIsNotKept)
+{
+    setup.docWidth = 105600;
+    setup.docHeight = 38400;
+    setup.maxZoom = 65535;
+    setup.zoom = 65535;
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(LiveGdiObjects(), 1); // the label font only
+}
+
 // An 11 x 1.09 in document at zoom 65535 has a vertical ruler 2.6 million pixels long, a bitmap
 // that can be made. At 300 dpi it has 873 digits; at 1000000 dpi its ticks would stand 15.5
 // pixels apart, 168000 of them with 500000 digits, which took seconds to draw: the ruler is

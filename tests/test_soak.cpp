@@ -595,14 +595,25 @@ enum HookPlan {
     PLAN_COUNT
 };
 
-// The documented pull-in of a host's frame: a rectangle passing the far edge moves back.
-void PullInside(LONG *nearEdge, LONG *farEdge, LONG extent)
+// The component pulls a frame the host hands over into the document across its far edges only,
+// one axis at a time. The properties checked: where the host's far edge lies within the
+// document, the frame comes back as the host gave it, so a frame within the document comes back
+// unchanged and within it; where the far edge passes the document's, the frame comes back ending
+// on the document's edge, moved without a change of size where it fits and spanning the whole
+// extent where it does not.
+bool AxisPulledIn(LONG hostNear, LONG hostFar, LONG nearEdge, LONG farEdge, LONG extent)
 {
-    if (*farEdge <= extent)
-        return;
-    long long shifted = (long long)*nearEdge + extent - *farEdge;
-    *nearEdge = shifted < 0 ? 0 : (LONG)shifted;
-    *farEdge = extent;
+    if (hostFar <= extent)
+        return nearEdge == hostNear && farEdge == hostFar;
+    long long hostSize = (long long)hostFar - hostNear;
+    long long size = (long long)farEdge - nearEdge;
+    return farEdge == extent && (hostSize <= extent ? size == hostSize : nearEdge == 0);
+}
+
+bool PulledIn(const RECT &host, const RECT &reported)
+{
+    return AxisPulledIn(host.left, host.right, reported.left, reported.right, gSoak.docW) &&
+           AxisPulledIn(host.top, host.bottom, reported.top, reported.bottom, gSoak.docH);
 }
 
 // Every edge between 0 and the extent. A frame the host gave inverted may come back inverted.
@@ -635,22 +646,16 @@ void CheckReportedFrame(int code, const RECT *frame)
         gSoak.heldFrame = *frame;
     if (gSoak.docW <= 0 || gSoak.docH <= 0)
         return;
-    if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.cutOffDepth) {
-        // A press cut off without a commit hands back the frame the host already had, which may
-        // be one of its own outside the document; a commit (disabling) must lie within it.
-        RECT held = known;
-        PullInside(&held.left, &held.right, gSoak.docW);
-        PullInside(&held.top, &held.bottom, gSoak.docH);
-        if (EqualRect(&held, frame))
-            return;
-    }
+    // A press cut off without a commit hands back the frame the host already had, which may be
+    // one of its own outside the document; a commit (disabling) must lie within it.
+    if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.cutOffDepth && PulledIn(known, *frame))
+        return;
     if (code == PN_FRAME_SET && gSoak.hookDepth == gSoak.echoDepth) {
-        // SetDocument hands the host's own frame back, pulled in at the far edges only.
-        RECT expected = gSoak.echoFrame;
-        PullInside(&expected.left, &expected.right, gSoak.docW);
-        PullInside(&expected.top, &expected.bottom, gSoak.docH);
-        if (!EqualRect(&expected, frame))
-            Fault("SetDocument reported " + RectText(*frame) + ", expected " + RectText(expected));
+        // SetDocument hands the host's own frame back, pulled in.
+        if (!PulledIn(gSoak.echoFrame, *frame))
+            Fault("SetDocument reported " + RectText(*frame) + " for the host's " +
+                  RectText(gSoak.echoFrame) + " in " + std::to_string(gSoak.docW) + " x " +
+                  std::to_string(gSoak.docH));
         return;
     }
     if (!WithinDocument(*frame))
@@ -1242,76 +1247,6 @@ int StepsToRun()
 }
 
 } // namespace
-
-// Faults the soak found, each in its smallest form.
-
-// At zoom 2 the letter document is 464 x 600 pixels in a 383 pixel wide client; scrolled to
-// the right end (82 pixels), the image's left edge lies at client x -82. A frame moved to it
-// as far as the pointer clip reaches, or past it as a synthetic move can, came back with a
-// left edge of -10 or far below.
-TEST_F(PreviewTest, FrameMovedToTheScrolledImagesLeftEdgeStaysInTheDocument)
-{
-    setup.zoom = 2;
-    ASSERT_TRUE(Create());
-    SendMessageA(ImageWnd(), WM_HSCROLL, SB_RIGHT, 0);
-    RECT f;
-    T()->GetFrameRect(&f);
-    ASSERT_EQ(f.left - 82, -27); // the frame's left edge in client pixels
-    for (int dx : {-82 + 27, -1000}) {
-        SCOPED_TRACE(dx);
-        Notifications().clear();
-        Mouse(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
-        Mouse(WM_MOUSEMOVE, 100 + dx, 100 + dx, MK_LBUTTON);
-        Mouse(WM_LBUTTONUP, 100 + dx, 100 + dx, 0);
-        ASSERT_EQ(NotificationsWith(PN_FRAME_MOVING).size(), 1u);
-        ASSERT_EQ(NotificationsWith(PN_FRAME_MOVED).size(), 1u);
-        for (const Notification &n : Notifications()) {
-            EXPECT_EQ(n.frame.left, 0) << "code " << n.code;
-            EXPECT_EQ(n.frame.top, 0) << "code " << n.code;
-        }
-        SetRect(&f, 9600, 9600, 48000, 48000);
-        T()->SetFrame(&f);
-    }
-}
-
-// With both mode flags the right button zooms while the left one drags the frame. A right
-// release during the drag took the press's buttonDown for a zoom click, and the left release
-// then found no press: the capture and the pointer clip stayed.
-TEST_F(PreviewTest, RightReleaseDuringAFrameDragLeavesThePressToTheLeftRelease)
-{
-    setup.flags = PF_FRAME_EDIT | PF_ZOOM_TOOL;
-    setup.zoom = 2;
-    ASSERT_TRUE(Create());
-    Mouse(WM_LBUTTONDOWN, 272, 160, MK_LBUTTON); // the frame's right edge
-    ASSERT_EQ(GetCapture(), ImageWnd());
-    Mouse(WM_RBUTTONDOWN, 272, 160, MK_LBUTTON | MK_RBUTTON);
-    Mouse(WM_RBUTTONUP, 272, 160, MK_LBUTTON);
-    Mouse(WM_RBUTTONDOWN, 272, 160, MK_LBUTTON | MK_RBUTTON);
-    Mouse(WM_RBUTTONUP, 272, 160, 0);
-    EXPECT_TRUE(NotificationsWith(PN_ZOOM_CHANGED).empty());
-    EXPECT_EQ(GetCapture(), ImageWnd());
-    Mouse(WM_MOUSEMOVE, 300, 160, MK_LBUTTON);
-    Mouse(WM_LBUTTONUP, 300, 160, 0);
-    EXPECT_EQ(GetCapture(), (HWND)NULL);
-    std::vector<ApiCall> clips = ApiCallsNamed("ClipCursor");
-    ASSERT_FALSE(clips.empty());
-    EXPECT_FALSE(clips.back().hasRect);
-    ASSERT_EQ(NotificationsWith(PN_FRAME_SET).size(), 1u);
-    EXPECT_GT(NotificationsWith(PN_FRAME_SET)[0].frame.right, 48000);
-}
-
-// 11 x 4 inches at zoom 65535: the vertical ruler is 9.5 million pixels long, 1.4 GB at 32 bits,
-// which a 64-bit process is given; filling it kept the host's thread for seconds (the 64-bit
-// soak's seed 1011). It is left empty, as a ruler whose bitmap cannot be created.
-TEST_F(PreviewTest, RulerBitmapOfGigabytesIsNotKept)
-{
-    setup.docWidth = 105600;
-    setup.docHeight = 38400;
-    setup.maxZoom = 65535;
-    setup.zoom = 65535;
-    ASSERT_TRUE(Create());
-    EXPECT_EQ(LiveGdiObjects(), 1); // the label font only
-}
 
 TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
 {

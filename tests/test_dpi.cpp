@@ -5,13 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "fixture.h"
+#include "ruler_reading.h"
 
 namespace
 {
-
-const COLORREF WHITE = RGB(255, 255, 255);
-const COLORREF MARK = RGB(60, 60, 60);
 
 int SystemDpi()
 {
@@ -23,81 +20,6 @@ int SystemDpi()
 
 // A size given at 96 dpi at the system's resolution, rounded half up.
 int Scaled(int pixels) { return (int)(pixels * SystemDpi() / 96.0 + 0.5); }
-
-// The label font: the GUI font, made for the system's resolution, 11/15 as high.
-struct LabelFont {
-    HDC dc;
-    HFONT font;
-    HGDIOBJ old;
-    LabelFont()
-    {
-        LOGFONTA lf;
-        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        lf.lfHeight = lf.lfHeight * 11 / 15;
-        lf.lfWidth = 0;
-        lf.lfWeight = FW_NORMAL;
-        font = CreateFontIndirectA(&lf);
-        dc = CreateCompatibleDC(NULL);
-        old = SelectObject(dc, font);
-    }
-    ~LabelFont()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(font);
-    }
-    SIZE Extent(const std::string &text) const
-    {
-        SIZE size;
-        GetTextExtentPointA(dc, text.c_str(), (int)text.size(), &size);
-        return size;
-    }
-    int WidestDigit() const
-    {
-        int widest = 0;
-        for (char d = '0'; d <= '9'; d++)
-            widest = std::max(widest, (int)Extent(std::string(1, d)).cx);
-        return widest;
-    }
-};
-
-// One rendering among the recorded calls: a block on the screen's context that creates a
-// bitmap and copies nothing.
-struct Render {
-    HBITMAP bitmap;
-    int w, h;
-    std::vector<ApiCall> texts;
-};
-
-std::vector<Render> Renders()
-{
-    std::vector<Render> out;
-    const std::vector<ApiCall> &calls = ApiCalls();
-    for (size_t i = 0; i < calls.size(); i++) {
-        if (calls[i].name != "GetDC" || calls[i].window != NULL)
-            continue;
-        Render r = {};
-        bool copies = false, hasBitmap = false;
-        size_t j = i + 1;
-        for (; j < calls.size() && !(calls[j].name == "ReleaseDC" && calls[j].a == calls[i].a);
-             j++) {
-            const ApiCall &c = calls[j];
-            copies = copies || c.name == "BitBlt";
-            if (c.name == "CreateCompatibleBitmap" && !hasBitmap) {
-                hasBitmap = true;
-                r.bitmap = (HBITMAP)c.a;
-                r.w = c.x;
-                r.h = c.y;
-            }
-            if (c.name == "TextOutA")
-                r.texts.push_back(c);
-        }
-        if (hasBitmap && !copies)
-            out.push_back(r);
-        i = j;
-    }
-    return out;
-}
 
 // A ruler bitmap's pixels, each told as ink (nearer the marks' colour than the background).
 struct Ink {

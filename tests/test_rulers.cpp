@@ -4,53 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "fixture.h"
+#include "ruler_reading.h"
 
 namespace
 {
 
-const COLORREF WHITE = RGB(255, 255, 255);
-const COLORREF MARK = RGB(60, 60, 60);
 const double CM_PER_INCH_F = (double)2.54f;
-
-// The label font as the component makes it, measured on our own memory context.
-struct LabelFont {
-    HDC dc;
-    HFONT font;
-    HGDIOBJ old;
-    LabelFont()
-    {
-        LOGFONTA lf;
-        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        lf.lfHeight = lf.lfHeight * 11 / 15;
-        lf.lfWidth = 0;
-        lf.lfWeight = FW_NORMAL;
-        font = CreateFontIndirectA(&lf);
-        dc = CreateCompatibleDC(NULL);
-        old = SelectObject(dc, font);
-    }
-    ~LabelFont()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(font);
-    }
-    SIZE Extent(const std::string &text) const
-    {
-        SIZE size;
-        GetTextExtentPointA(dc, text.c_str(), (int)text.size(), &size);
-        return size;
-    }
-    int w8() const { return Extent("8").cx; }
-    int h8() const { return Extent("8").cy; }
-    int WidestDigit() const
-    {
-        int widest = 0;
-        for (char d = '0'; d <= '9'; d++)
-            widest = std::max(widest, (int)Extent(std::string(1, d)).cx);
-        return widest;
-    }
-};
 
 struct Colours {
     COLORREF background, ticks;
@@ -77,50 +36,6 @@ Screen ReadWindow(HWND window, bool repaint = true)
     s.h = shown.height;
     s.px.swap(shown.pixels);
     return s;
-}
-
-// One rendering seen in the recorded calls: the component's screen-context block that draws
-// without copying anything (the image window's paint ends in a BitBlt; a ruler never does).
-struct Render {
-    HBITMAP bitmap; // 0 when it could not be created
-    int w, h;
-    std::vector<ApiCall> texts;
-    std::vector<COLORREF> pens;
-    size_t firstCall; // index in ApiCalls()
-};
-
-std::vector<Render> Renders()
-{
-    std::vector<Render> out;
-    const std::vector<ApiCall> &calls = ApiCalls();
-    for (size_t i = 0; i < calls.size(); i++) {
-        if (calls[i].name != "GetDC" || calls[i].window != NULL)
-            continue;
-        Render r = {};
-        r.firstCall = i;
-        bool copies = false, hasBitmap = false;
-        size_t j = i + 1;
-        for (; j < calls.size() && !(calls[j].name == "ReleaseDC" && calls[j].a == calls[i].a);
-             j++) {
-            const ApiCall &c = calls[j];
-            if (c.name == "BitBlt")
-                copies = true;
-            if (c.name == "CreateCompatibleBitmap" && !hasBitmap) {
-                hasBitmap = true;
-                r.bitmap = (HBITMAP)c.a;
-                r.w = c.x;
-                r.h = c.y;
-            }
-            if (c.name == "TextOutA")
-                r.texts.push_back(c);
-            if (c.name == "CreatePen")
-                r.pens.push_back((COLORREF)c.b);
-        }
-        if (hasBitmap && !copies)
-            out.push_back(r);
-        i = j;
-    }
-    return out;
 }
 
 bool DeletedAfter(HGDIOBJ object, size_t from)

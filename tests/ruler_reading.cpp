@@ -1,0 +1,36 @@
+// The ruler renderings among the component's recorded calls.
+#include "ruler_reading.h"
+
+std::vector<Render> Renders()
+{
+    std::vector<Render> out;
+    const std::vector<ApiCall> &calls = ApiCalls();
+    for (size_t i = 0; i < calls.size(); i++) {
+        if (calls[i].name != "GetDC" || calls[i].window != NULL)
+            continue;
+        Render r = {};
+        r.firstCall = i;
+        bool copies = false, hasBitmap = false;
+        size_t j = i + 1;
+        for (; j < calls.size() && !(calls[j].name == "ReleaseDC" && calls[j].a == calls[i].a);
+             j++) {
+            const ApiCall &c = calls[j];
+            if (c.name == "BitBlt")
+                copies = true;
+            if (c.name == "CreateCompatibleBitmap" && !hasBitmap) {
+                hasBitmap = true;
+                r.bitmap = (HBITMAP)c.a;
+                r.w = c.x;
+                r.h = c.y;
+            }
+            if (c.name == "TextOutA")
+                r.texts.push_back(c);
+            if (c.name == "CreatePen")
+                r.pens.push_back((COLORREF)c.b);
+        }
+        if (hasBitmap && !copies)
+            out.push_back(r);
+        i = j;
+    }
+    return out;
+}

@@ -1,0 +1,63 @@
+// What the ruler tests share: the marks' colours, the label font measured as the component
+// makes it, and the ruler renderings found among the component's recorded calls.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+const COLORREF WHITE = RGB(255, 255, 255);
+const COLORREF MARK = RGB(60, 60, 60);
+
+// The label font as the component makes it, measured on our own memory context.
+struct LabelFont {
+    HDC dc;
+    HFONT font;
+    HGDIOBJ old;
+    LabelFont()
+    {
+        LOGFONTA lf;
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        lf.lfHeight = lf.lfHeight * 11 / 15;
+        lf.lfWidth = 0;
+        lf.lfWeight = FW_NORMAL;
+        font = CreateFontIndirectA(&lf);
+        dc = CreateCompatibleDC(NULL);
+        old = SelectObject(dc, font);
+    }
+    ~LabelFont()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    SIZE Extent(const std::string &text) const
+    {
+        SIZE size;
+        GetTextExtentPointA(dc, text.c_str(), (int)text.size(), &size);
+        return size;
+    }
+    int w8() const { return Extent("8").cx; }
+    int h8() const { return Extent("8").cy; }
+    int WidestDigit() const
+    {
+        int widest = 0;
+        for (char d = '0'; d <= '9'; d++)
+            widest = std::max(widest, (int)Extent(std::string(1, d)).cx);
+        return widest;
+    }
+};
+
+// One rendering seen in the recorded calls: the component's screen-context block that draws
+// without copying anything (the image window's paint ends in a BitBlt; a ruler never does).
+struct Render {
+    HBITMAP bitmap; // 0 when it could not be created
+    int w, h;
+    std::vector<ApiCall> texts;
+    std::vector<COLORREF> pens;
+    size_t firstCall; // index in ApiCalls()
+};
+
+std::vector<Render> Renders();

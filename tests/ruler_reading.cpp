@@ -34,3 +34,15 @@ std::vector<Render> Renders()
     }
     return out;
 }
+
+Render LastRulerRender(HWND rulerX, bool horizontal)
+{
+    RECT x;
+    GetClientRect(rulerX, &x);
+    std::vector<Render> all = Renders();
+    for (size_t i = all.size(); i-- > 0;)
+        if ((all[i].h == x.bottom) == horizontal)
+            return all[i];
+    ADD_FAILURE() << "no rendering of the " << (horizontal ? "horizontal" : "vertical") << " ruler";
+    return Render();
+}

@@ -61,3 +61,6 @@ struct Render {
 };
 
 std::vector<Render> Renders();
+// The latest rendering of the horizontal ruler (as high as rulerX's client area) or of the
+// vertical one; a test failure when there is none.
+Render LastRulerRender(HWND rulerX, bool horizontal);

@@ -223,18 +223,7 @@ class DpiTest : public PreviewTest
         UseDialog(Scaled(460), Scaled(360), scaled(40, 40, 444, 344), scaled(40, 0, 444, 40),
                   scaled(0, 40, 40, 344));
     }
-    Render LastRender(bool horizontal)
-    {
-        RECT x;
-        GetClientRect(RulerXWnd(), &x);
-        std::vector<Render> all = Renders();
-        for (size_t i = all.size(); i-- > 0;)
-            if ((all[i].h == x.bottom) == horizontal)
-                return all[i];
-        ADD_FAILURE() << "no rendering of the " << (horizontal ? "horizontal" : "vertical")
-                      << " ruler";
-        return Render();
-    }
+    Render LastRender(bool horizontal) { return LastRulerRender(RulerXWnd(), horizontal); }
 };
 
 class DpiRulerTest : public DpiTest, public ::testing::WithParamInterface<RulerCase>

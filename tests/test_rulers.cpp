@@ -274,18 +274,7 @@ class RulerTest : public PreviewTest
 {
   protected:
     // The latest rendering of the horizontal or the vertical ruler among the recorded calls.
-    Render LastRender(bool horizontal)
-    {
-        RECT x;
-        GetClientRect(RulerXWnd(), &x);
-        std::vector<Render> all = Renders();
-        for (size_t i = all.size(); i-- > 0;)
-            if ((all[i].h == x.bottom) == horizontal)
-                return all[i];
-        ADD_FAILURE() << "no rendering of the " << (horizontal ? "horizontal" : "vertical")
-                      << " ruler";
-        return Render();
-    }
+    Render LastRender(bool horizontal) { return LastRulerRender(RulerXWnd(), horizontal); }
 };
 
 } // namespace

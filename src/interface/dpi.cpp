@@ -52,20 +52,11 @@ bool UpdateDialogDpi()
     return true;
 }
 
-static void RenderAgain(HWND ruler, BOOL horizontal)
-{
-    if (!ruler)
-        return;
-    RenderRuler(ruler, horizontal, IsWindowEnabled(ruler));
-    InvalidateRect(ruler, NULL, FALSE);
-}
-
 void OnDpiChanged()
 {
     if (!UpdateDialogDpi())
         return;
-    RenderAgain(gPreview.rulerXWnd, TRUE);
-    RenderAgain(gPreview.rulerYWnd, FALSE);
+    RefreshRulers();
     if (gPreview.imageWnd)
         InvalidateRect(gPreview.imageWnd, NULL, FALSE);
 }

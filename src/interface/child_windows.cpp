@@ -73,22 +73,29 @@ HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowPro
     return window;
 }
 
+// The three windows in the order the component acts on them; a handle is null for a window that
+// a failed Create never made.
+static void ChildWindows(HWND out[3])
+{
+    out[0] = gPreview.rulerXWnd;
+    out[1] = gPreview.rulerYWnd;
+    out[2] = gPreview.imageWnd;
+}
+
 void EnableChildWindows(BOOL enable)
 {
-    if (gPreview.rulerXWnd)
-        EnableWindow(gPreview.rulerXWnd, enable);
-    if (gPreview.rulerYWnd)
-        EnableWindow(gPreview.rulerYWnd, enable);
-    if (gPreview.imageWnd)
-        EnableWindow(gPreview.imageWnd, enable);
+    HWND windows[3];
+    ChildWindows(windows);
+    for (HWND window : windows)
+        if (window)
+            EnableWindow(window, enable);
 }
 
 void ShowChildWindows(int command)
 {
-    if (gPreview.rulerXWnd)
-        ShowWindow(gPreview.rulerXWnd, command);
-    if (gPreview.rulerYWnd)
-        ShowWindow(gPreview.rulerYWnd, command);
-    if (gPreview.imageWnd)
-        ShowWindow(gPreview.imageWnd, command);
+    HWND windows[3];
+    ChildWindows(windows);
+    for (HWND window : windows)
+        if (window)
+            ShowWindow(window, command);
 }

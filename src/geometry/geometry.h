@@ -24,8 +24,8 @@ void ApplyZoom();
 // not give, is drawn as 1, the size the fit gives it.
 unsigned ViewZoom();
 // Where the visible part of the document starts on an axis (SB_HORZ or SB_VERT), in pixels of
-// the magnified image: the one offset that the mapping, the painting and the pointer clips place
-// the document with, and that the rulers' centimetre offset turns back into.
+// the magnified image: the scroll position, the one offset that the mapping, the painting, the
+// pointer clips and the rulers' strips place the document with.
 int ScrollOffsetPixels(int bar);
 // zoom x pixelsPerCm: image pixels per document centimetre at the current zoom.
 double ZoomedPixelsPerCm();

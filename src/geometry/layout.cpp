@@ -12,7 +12,6 @@ static void ResetScrolling()
     ShowScrollBar(gPreview.imageWnd, SB_BOTH, FALSE);
     gPreview.hScrollMax = gPreview.hScrollPos = 0;
     gPreview.vScrollMax = gPreview.vScrollPos = 0;
-    gPreview.scrollOffsetXCm = gPreview.scrollOffsetYCm = 0.0f;
 }
 
 static int SaturatedProduct(int zoom, int size)
@@ -155,17 +154,6 @@ static int RequestedPosition(int bar, WPARAM request, int pos, int max)
     return thumb > max ? -1 : thumb;
 }
 
-// The offset in centimetres is the scroll position itself at zoom x pixelsPerCm, not a share
-// of the part that does not fit: a share of it lags the position by up to a pixel when a range
-// exceeds what the window cannot show. The mapping, the painting and the clips work from the
-// position (ScrollOffsetPixels); the rulers turn this offset back with zoom x pixelsPerCm and
-// rounding, which gives the position again (a float holds it to far below half a pixel).
-static float ScrollOffsetCm(int pos)
-{
-    double k = ZoomedPixelsPerCm();
-    return k > 0.0 ? (float)(pos / k) : 0.0f;
-}
-
 void ScrollView(int bar, WPARAM request)
 {
     bool horizontal = bar == SB_HORZ;
@@ -179,7 +167,6 @@ void ScrollView(int bar, WPARAM request)
 
     pos = newPos;
     SetScrollPos(gPreview.imageWnd, bar, pos, TRUE);
-    (horizontal ? gPreview.scrollOffsetXCm : gPreview.scrollOffsetYCm) = ScrollOffsetCm(pos);
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
 
     // A ruler that a failed Create never made has no window: a null handle would repaint every

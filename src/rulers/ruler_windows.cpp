@@ -1,16 +1,10 @@
 // The horizontal and the vertical ruler window: each shows the strip of its ruler bitmap that
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
 #include "geometry/geometry.h"
-#include "geometry/rounding.h"
 #include "interface/child_windows.h"
 #include "interface/dpi.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
-
-static int RulerScrollPixels(float offsetCm)
-{
-    return TruncToInt(ZoomedPixelsPerCm() * offsetCm + 0.5);
-}
 
 static void FillBackground(HWND window, HDC dc, const RECT *area)
 {
@@ -26,7 +20,7 @@ void PaintRulerX(HWND window, HDC paintDC)
 {
     if (!gPreview.rulerXBitmap)
         return;
-    int s = RulerScrollPixels(gPreview.scrollOffsetXCm);
+    int s = ScrollOffsetPixels(SB_HORZ);
     HDC mem = CreateCompatibleDC(paintDC);
     HGDIOBJ oldBitmap = SelectObject(mem, gPreview.rulerXBitmap);
     BITMAP bm;
@@ -45,7 +39,7 @@ void PaintRulerX(HWND window, HDC paintDC)
 // Composed on the background colour first, so the rows below the document show it.
 void PaintRulerY(HWND window, HDC paintDC)
 {
-    int s = RulerScrollPixels(gPreview.scrollOffsetYCm);
+    int s = ScrollOffsetPixels(SB_VERT);
     RECT client;
     GetClientRect(window, &client);
     HDC composition = CreateCompatibleDC(paintDC);

@@ -48,7 +48,6 @@ struct PreviewState {
     double pixelsPerCm;
     int hScrollMax, vScrollMax;
     int hScrollPos, vScrollPos;
-    float scrollOffsetXCm, scrollOffsetYCm;
 
     RECT frameWndRect;
     RECT bandRect;

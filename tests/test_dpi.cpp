@@ -28,12 +28,6 @@ struct Ink {
     bool at(int x, int y) const { return px[(size_t)y * w + x]; }
 };
 
-int Distance(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
-           abs(GetBValue(a) - GetBValue(b));
-}
-
 Ink ReadInk(const Render &r, COLORREF background, COLORREF marks)
 {
     Ink ink;

@@ -105,12 +105,6 @@ struct PixelCheck {
     }
 };
 
-int Distance(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
-           abs(GetBValue(a) - GetBValue(b));
-}
-
 // Smoothed glyphs: a box holds text when one of its pixels is nearer the text colour than the
 // background.
 bool HasInk(const Screen &s, int x0, int y0, int x1, int y1, const Colours &c)

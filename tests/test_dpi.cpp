@@ -86,7 +86,7 @@ void ExpectApartAndInRhythm(const std::vector<Label> &labels, int gap, const cha
 void ExpectHorizontalLabels(const Render &r, const Ink &ink, int length)
 {
     LabelFont font;
-    int h8 = font.Extent("8").cy, gap = font.Extent("8").cx, offset = Scaled(2);
+    int h8 = font.h8(), gap = font.w8(), offset = Scaled(2);
     std::vector<Label> labels;
     for (const ApiCall &t : r.texts) {
         int w = font.Extent(t.text).cx;
@@ -128,7 +128,7 @@ void ExpectHorizontalLabels(const Render &r, const Ink &ink, int length)
 void ExpectVerticalLabels(const Render &r, const Ink &ink)
 {
     LabelFont font;
-    int h8 = font.Extent("8").cy, offset = Scaled(2);
+    int h8 = font.h8(), offset = Scaled(2);
     int textRight = offset + font.WidestDigit() + 1;
     std::vector<Label> labels;
     std::string digits;

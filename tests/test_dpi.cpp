@@ -318,14 +318,6 @@ RECT Doc(const RECT &px)
     return d;
 }
 
-std::vector<HCURSOR> CursorsSet()
-{
-    std::vector<HCURSOR> out;
-    for (const ApiCall &c : ApiCallsNamed("SetCursor"))
-        out.push_back((HCURSOR)c.a);
-    return out;
-}
-
 std::string RectText(const RECT &r)
 {
     char text[80];

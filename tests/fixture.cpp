@@ -140,3 +140,11 @@ std::vector<Notification> PreviewTest::NotificationsWith(int code) const
             out.push_back(n);
     return out;
 }
+
+std::vector<HCURSOR> CursorsSet()
+{
+    std::vector<HCURSOR> out;
+    for (const ApiCall &c : ApiCallsNamed("SetCursor"))
+        out.push_back((HCURSOR)c.a);
+    return out;
+}

@@ -18,6 +18,9 @@ extern void *const TEST_CONTEXT;
 // 8.5 x 11 inches, frame-edit mode, zoom 1 of at most 8, recording service and callback.
 HostSetup DefaultSetup(HWND dialog);
 
+// The cursors the component set, in the order it set them.
+std::vector<HCURSOR> CursorsSet();
+
 class PreviewTest : public ::testing::Test
 {
   protected:

@@ -1,8 +1,10 @@
-// What the ruler tests share: the marks' colours, the label font measured as the component
-// makes it, and the ruler renderings found among the component's recorded calls.
+// What the ruler tests share: the marks' colours and how near a pixel is to them, the label font
+// measured as the component makes it, and the ruler renderings found among the component's recorded
+// calls.
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,14 @@
 
 const COLORREF WHITE = RGB(255, 255, 255);
 const COLORREF MARK = RGB(60, 60, 60);
+
+// How far apart two colours are, summed over the channels: a smoothed glyph's pixel is ink when
+// it is nearer the marks' colour than the background.
+inline int Distance(COLORREF a, COLORREF b)
+{
+    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
+           abs(GetBValue(a) - GetBValue(b));
+}
 
 // The label font as the component makes it, measured on our own memory context.
 struct LabelFont {

@@ -28,12 +28,6 @@ struct Ink {
     bool at(int x, int y) const { return px[(size_t)y * w + x]; }
 };
 
-int Distance(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
-           abs(GetBValue(a) - GetBValue(b));
-}
-
 Ink ReadInk(const Render &r, COLORREF background, COLORREF marks)
 {
     Ink ink;
@@ -92,7 +86,7 @@ void ExpectApartAndInRhythm(const std::vector<Label> &labels, int gap, const cha
 void ExpectHorizontalLabels(const Render &r, const Ink &ink, int length)
 {
     LabelFont font;
-    int h8 = font.Extent("8").cy, gap = font.Extent("8").cx, offset = Scaled(2);
+    int h8 = font.h8(), gap = font.w8(), offset = Scaled(2);
     std::vector<Label> labels;
     for (const ApiCall &t : r.texts) {
         int w = font.Extent(t.text).cx;
@@ -134,7 +128,7 @@ void ExpectHorizontalLabels(const Render &r, const Ink &ink, int length)
 void ExpectVerticalLabels(const Render &r, const Ink &ink)
 {
     LabelFont font;
-    int h8 = font.Extent("8").cy, offset = Scaled(2);
+    int h8 = font.h8(), offset = Scaled(2);
     int textRight = offset + font.WidestDigit() + 1;
     std::vector<Label> labels;
     std::string digits;
@@ -322,14 +316,6 @@ RECT Doc(const RECT &px)
     RECT d = {px.left * UNITS_PER_PX, px.top * UNITS_PER_PX, px.right * UNITS_PER_PX,
               px.bottom * UNITS_PER_PX};
     return d;
-}
-
-std::vector<HCURSOR> CursorsSet()
-{
-    std::vector<HCURSOR> out;
-    for (const ApiCall &c : ApiCallsNamed("SetCursor"))
-        out.push_back((HCURSOR)c.a);
-    return out;
 }
 
 std::string RectText(const RECT &r)

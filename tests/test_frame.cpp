@@ -41,14 +41,6 @@ RECT Doc(const RECT &px)
 
 HCURSOR Sys(LPCSTR id) { return LoadCursorA(NULL, id); }
 
-std::vector<HCURSOR> CursorsSet()
-{
-    std::vector<HCURSOR> out;
-    for (const ApiCall &c : ApiCallsNamed("SetCursor"))
-        out.push_back((HCURSOR)c.a);
-    return out;
-}
-
 std::vector<RECT> ClipsSet() // a NULL clip shows as the empty rectangle
 {
     std::vector<RECT> out;

@@ -17,25 +17,16 @@ struct Colours {
 Colours EnabledColours() { return {GetSysColor(COLOR_BTNFACE), MARK}; }
 Colours DisabledColours() { return {GetSysColor(COLOR_GRAYTEXT), WHITE}; }
 
-// The client area of a window after a repaint, as the host captures it.
-struct Screen {
-    int w = 0, h = 0;
-    std::vector<COLORREF> px;
-    COLORREF at(int x, int y) const { return px[y * w + x]; }
-};
+typedef WindowPixels Screen;
 
+// The client area of a window after a repaint, as the host captures it.
 Screen ReadWindow(HWND window, bool repaint = true)
 {
     if (repaint) {
         InvalidateRect(window, NULL, FALSE);
         UpdateWindow(window);
     }
-    WindowPixels shown = CaptureWindow(window);
-    Screen s;
-    s.w = shown.width;
-    s.h = shown.height;
-    s.px.swap(shown.pixels);
-    return s;
+    return CaptureWindow(window);
 }
 
 bool DeletedAfter(HGDIOBJ object, size_t from)
@@ -93,7 +84,7 @@ struct PixelCheck {
     std::string first;
     void Expect(const Screen &s, int x, int y, COLORREF want, const char *what)
     {
-        COLORREF got = s.at(x, y);
+        COLORREF got = s.At(x, y);
         if (got == want)
             return;
         if (++bad <= 6) {
@@ -105,19 +96,13 @@ struct PixelCheck {
     }
 };
 
-int Distance(COLORREF a, COLORREF b)
-{
-    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
-           abs(GetBValue(a) - GetBValue(b));
-}
-
 // Smoothed glyphs: a box holds text when one of its pixels is nearer the text colour than the
 // background.
 bool HasInk(const Screen &s, int x0, int y0, int x1, int y1, const Colours &c)
 {
-    for (int y = std::max(y0, 0); y < std::min(y1, s.h); y++)
-        for (int x = std::max(x0, 0); x < std::min(x1, s.w); x++)
-            if (Distance(s.at(x, y), c.ticks) < Distance(s.at(x, y), c.background))
+    for (int y = std::max(y0, 0); y < std::min(y1, s.height); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, s.width); x++)
+            if (Distance(s.At(x, y), c.ticks) < Distance(s.At(x, y), c.background))
                 return true;
     return false;
 }
@@ -135,8 +120,8 @@ void ExpectHorizontalRuler(const Screen &s, const Ruler &r, const Colours &c, in
     LabelFont font;
     int h8 = font.h8();
     if (columns < 0)
-        columns = s.w;
-    int width = std::max(s.w, r.length) + 1;
+        columns = s.width;
+    int width = std::max(s.width, r.length) + 1;
     std::vector<Kind> kind(width, NONE);
     std::vector<bool> text(width, false);
     for (const Tick &t : Ticks(r)) {
@@ -153,7 +138,7 @@ void ExpectHorizontalRuler(const Screen &s, const Ruler &r, const Colours &c, in
     PixelCheck check;
     for (int x = 0; x < columns; x++) {
         int b = x + shift;
-        for (int y = 0; y < s.h; y++) {
+        for (int y = 0; y < s.height; y++) {
             if (kind[b] == LONG_TICK)
                 check.Expect(s, x, y, y >= 1 ? c.ticks : c.background, "long tick column");
             else if (y < h8 && text[b])
@@ -161,7 +146,7 @@ void ExpectHorizontalRuler(const Screen &s, const Ruler &r, const Colours &c, in
             else if (kind[b] == SHORT_TICK)
                 check.Expect(s, x, y, y >= h8 + 3 ? c.ticks : c.background, "short tick column");
             else
-                check.Expect(s, x, y, y == s.h - 1 ? WHITE : c.background, "between ticks");
+                check.Expect(s, x, y, y == s.height - 1 ? WHITE : c.background, "between ticks");
         }
     }
     EXPECT_EQ(check.bad, 0) << check.first;
@@ -187,15 +172,15 @@ void ExpectVerticalRuler(const Screen &s, const Ruler &r, const Colours &c, int 
     int w8 = font.w8();
     int textRight = 2 + font.WidestDigit() + 1; // one column of smoothing
     if (rows < 0)
-        rows = s.h;
-    int height = std::max(s.h, r.length) + 1;
+        rows = s.height;
+    int height = std::max(s.height, r.length) + 1;
     std::vector<Kind> kind(height, NONE);
     for (const Tick &t : Ticks(r))
         kind[t.p - 1] = t.longTick ? LONG_TICK : SHORT_TICK;
     PixelCheck check;
-    for (int y = 0; y < s.h; y++) {
+    for (int y = 0; y < s.height; y++) {
         int b = y + shift;
-        for (int x = 0; x < s.w; x++) {
+        for (int x = 0; x < s.width; x++) {
             if (y >= rows)
                 check.Expect(s, x, y, c.background, "below the document");
             else if (kind[b] == LONG_TICK && (x == 0 || x >= textRight))
@@ -205,7 +190,7 @@ void ExpectVerticalRuler(const Screen &s, const Ruler &r, const Colours &c, int 
             else if (kind[b] == SHORT_TICK)
                 check.Expect(s, x, y, x >= w8 + 8 ? c.ticks : c.background, "short tick row");
             else
-                check.Expect(s, x, y, x == s.w - 1 ? WHITE : c.background, "between ticks");
+                check.Expect(s, x, y, x == s.width - 1 ? WHITE : c.background, "between ticks");
         }
     }
     EXPECT_EQ(check.bad, 0) << check.first;
@@ -425,12 +410,12 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
         SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
         s = ExpectedShift(ImageWnd(), T(), setup, true);
         int copied = x.length - s;
-        ASSERT_LT(copied, middle.w);
+        ASSERT_LT(copied, middle.width);
         Screen end = ReadWindow(RulerXWnd());
         ExpectHorizontalRuler(end, x, c, s, copied);
-        for (int col = copied; col < end.w; col++)
-            for (int row = 0; row < end.h; row++)
-                ASSERT_EQ(end.at(col, row), c.background) << col << "," << row;
+        for (int col = copied; col < end.width; col++)
+            for (int row = 0; row < end.height; row++)
+                ASSERT_EQ(end.At(col, row), c.background) << col << "," << row;
         SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
         ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, c,
                               ExpectedShift(ImageWnd(), T(), setup, true));
@@ -449,8 +434,8 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     PumpMessages();
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, DisabledColours(), s, y.length - s);
     Screen disabledEnd = ReadWindow(RulerXWnd());
-    for (int col = x.length - hShift; col < disabledEnd.w; col++)
-        ASSERT_EQ(disabledEnd.at(col, 5), GetSysColor(COLOR_GRAYTEXT)) << col;
+    for (int col = x.length - hShift; col < disabledEnd.width; col++)
+        ASSERT_EQ(disabledEnd.At(col, 5), GetSysColor(COLOR_GRAYTEXT)) << col;
     T()->Enable(TRUE);
     PumpMessages();
     ClearApiCalls();
@@ -526,7 +511,7 @@ TEST_P(RulerTriggerTest, RendersBothRulersOnlyWhenTheirContentChanges)
         EXPECT_TRUE(r.empty());
         EXPECT_TRUE(sent.empty());
         Screen after = ReadWindow(RulerXWnd());
-        EXPECT_TRUE(after.px == before.px);
+        EXPECT_TRUE(after.pixels == before.pixels);
     } else {
         ASSERT_EQ(r.size(), 2u);
         EXPECT_EQ(r[0].h, 36) << "the horizontal ruler first";

@@ -84,8 +84,8 @@ void Open(Conn &c)
 }
 
 // The start reply with the data port, the data connection taken, and the parameters asked for
-// next: a grey 8-bit image of 4 x 3 pixels.
-void Start(Conn &c, int lines = 3)
+// next: an 8-bit image, its last frame, of this format and size.
+void StartImage(Conn &c, unsigned format, unsigned bytesPerLine, unsigned pixels, unsigned lines)
 {
     Request(c);
     Word(c, SANE_STATUS_GOOD);
@@ -96,11 +96,14 @@ void Start(Conn &c, int lines = 3)
     if (Readable(c.dataListener, SERVER_WAIT_MS))
         c.data = accept(c.dataListener, NULL, NULL);
     Request(c);
-    unsigned params[] = {SANE_STATUS_GOOD, SANE_FRAME_GRAY, 1, 4, 4, (unsigned)lines, 8};
+    unsigned params[] = {SANE_STATUS_GOOD, format, 1, bytesPerLine, pixels, lines, 8};
     for (unsigned w : params)
         Word(c, w);
     Reply(c);
 }
+
+// The same for a grey image of 4 x 3 pixels.
+void Start(Conn &c, int lines = 3) { StartImage(c, SANE_FRAME_GRAY, 4, 4, (unsigned)lines); }
 
 void Record(Conn &c, unsigned length, int bytes)
 {
@@ -380,19 +383,7 @@ const HostileCase HOSTILE_CASES[] = {
      [](Conn &c) {
          Init(c);
          Open(c);
-         Request(c);
-         Word(c, SANE_STATUS_GOOD);
-         Word(c, (unsigned)c.dataPort);
-         Word(c, 0x1234);
-         String(c, NULL);
-         Reply(c);
-         if (Readable(c.dataListener, SERVER_WAIT_MS))
-             c.data = accept(c.dataListener, NULL, NULL);
-         Request(c);
-         unsigned params[] = {SANE_STATUS_GOOD, SANE_FRAME_RGB, 1, 300000, 100000, 100000, 8};
-         for (unsigned w : params)
-             Word(c, w);
-         Reply(c);
+         StartImage(c, SANE_FRAME_RGB, 300000, 100000, 100000);
          Dummy(c);
      },
      CALL_SCAN, "rows or size do not add up"},

@@ -26,6 +26,13 @@ static const char *StringValue(void *info, const char *name)
     return (const char *)value;
 }
 
+/* A fixed version, its two double words, as the four numbers a file's properties show. */
+static void VersionText(char *text, size_t size, DWORD ms, DWORD ls)
+{
+    snprintf(text, size, "%lu.%lu.%lu.%lu", (unsigned long)HIWORD(ms), (unsigned long)LOWORD(ms),
+             (unsigned long)HIWORD(ls), (unsigned long)LOWORD(ls));
+}
+
 int main(int argc, char **argv)
 {
     static char info[16384];
@@ -58,17 +65,9 @@ int main(int argc, char **argv)
         return 1;
     }
     snprintf(expected, sizeof expected, "%u.%u.%u.0", major, minor, patch);
-    snprintf(fixedText, sizeof fixedText, "%lu.%lu.%lu.%lu",
-             (unsigned long)HIWORD(fixed->dwFileVersionMS),
-             (unsigned long)LOWORD(fixed->dwFileVersionMS),
-             (unsigned long)HIWORD(fixed->dwFileVersionLS),
-             (unsigned long)LOWORD(fixed->dwFileVersionLS));
+    VersionText(fixedText, sizeof fixedText, fixed->dwFileVersionMS, fixed->dwFileVersionLS);
     Expect(strcmp(fixedText, expected) == 0, "fixed file version", fixedText);
-    snprintf(fixedText, sizeof fixedText, "%lu.%lu.%lu.%lu",
-             (unsigned long)HIWORD(fixed->dwProductVersionMS),
-             (unsigned long)LOWORD(fixed->dwProductVersionMS),
-             (unsigned long)HIWORD(fixed->dwProductVersionLS),
-             (unsigned long)LOWORD(fixed->dwProductVersionLS));
+    VersionText(fixedText, sizeof fixedText, fixed->dwProductVersionMS, fixed->dwProductVersionLS);
     Expect(strcmp(fixedText, expected) == 0, "fixed product version", fixedText);
     Expect(strcmp(StringValue(info, "FileVersion"), argv[2]) == 0, "FileVersion",
            StringValue(info, "FileVersion"));

@@ -29,7 +29,6 @@ ImageHandle *PreviewOfSize(SIZE size);
 
 bool OpenDialog();
 void CloseDialog();
-void Drain();
 int Zoom();
 LPARAM Point(int x, int y);
 void ClickIn();

@@ -170,15 +170,6 @@ static int KELVO_CALL Notify(int code, const RECT *, void *)
 
 KelvoLibrary gKelvo;
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 bool OpenDialog()
 {
     gKelvo = LoadKelvo();
@@ -228,7 +219,7 @@ void CloseDialog()
 {
     gTable->Destroy(0);
     DestroyWindow(gDialog);
-    Drain();
+    PumpMessages();
     UnloadKelvo(&gKelvo);
     FreeImage(gPage);
     for (ImageHandle *image : gMagnified)
@@ -266,7 +257,7 @@ void ZoomTo(int zoom)
     gTable->SetFlags(PF_ZOOM_TOOL | UNIT_FLAGS);
     for (int clicks = 0; Zoom() != zoom && clicks < 2 * MAX_ZOOM; clicks++)
         Zoom() < zoom ? ClickIn() : ClickOut();
-    Drain();
+    PumpMessages();
 }
 
 void Repaint(int)
@@ -282,7 +273,7 @@ void SetFramePixels(int zoom, int l, int t, int r, int b)
     const int unitsPerPixel = 176 / zoom;
     RECT frame = {l * unitsPerPixel, t * unitsPerPixel, r * unitsPerPixel, b * unitsPerPixel};
     gTable->SetFrame(&frame);
-    Drain();
+    PumpMessages();
 }
 
 RECT FrameOnScreen()

@@ -94,8 +94,7 @@ const char *NotificationName(int code);
 // Frame and document size of a page, in document units.
 SIZE PageSize(PageKind page);
 RECT PageDefaultFrame(PageKind page);
-// The image window's client rectangle mapped to the dialog's client coordinates.
-RECT ImageClientInDialog();
+// The image window's scroll positions, 0 along an axis without a bar.
 POINT ScrollPosition();
 
 // ---- pictures (pictures.cpp)

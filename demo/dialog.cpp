@@ -587,14 +587,6 @@ void CloseDemoDialog()
     gDialogFont = NULL;
 }
 
-RECT ImageClientInDialog()
-{
-    RECT r;
-    GetClientRect(gDemo.imageWnd, &r);
-    MapWindowPoints(gDemo.imageWnd, gDemo.dialog, (POINT *)&r, 2);
-    return r;
-}
-
 POINT ScrollPosition()
 {
     POINT p = {0, 0};

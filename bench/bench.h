@@ -19,7 +19,6 @@ extern HWND gImageWnd, gRulerXWnd, gRulerYWnd;
 extern ImageHandle *gPage;     // the zoom-1 preview, with its pixels
 extern LONGLONG gHostTicks;    // time spent in the host's callbacks, not the component's
 extern LONGLONG gZoomNotified; // when the last zoom notification came
-int RowBytes24(int width);
 ImageHandle *NewImage(int width, int height, size_t pixelBytes);
 void DeleteImage(ImageHandle *image);
 // Region of source into out, as the host's image service renders it.
@@ -29,7 +28,6 @@ ImageHandle *PreviewOfSize(SIZE size);
 
 bool OpenDialog();
 void CloseDialog();
-void Drain();
 int Zoom();
 LPARAM Point(int x, int y);
 void ClickIn();

@@ -61,7 +61,7 @@ void MeasureDrag(const Reps &reps)
     DeleteObject(gOuterPen);
     DeleteObject(gInnerPen);
     SendMessageA(gImageWnd, WM_LBUTTONUP, 0, Point(gDragX, gDragY));
-    Drain();
+    PumpMessages();
     AddFigure(Format("frame drag, one mouse move (band %dx%d)", (int)(gBand.right - gBand.left),
                      (int)(gBand.bottom - gBand.top)),
               s[0], s[1]);
@@ -141,15 +141,15 @@ static ZoomStep MeasureZoomStep(const Reps &reps, int z)
     std::vector<Sample> floor, bars;
     for (int i = -gWarmup / 2; i < reps.zoom; i++) {
         ZoomSample a = TimeClick(ClickIn);
-        Drain();
+        PumpMessages();
         Sample f = TimeStep(FloorZoom, i);
         Sample r = {0, 0};
         if (z + 1 == 4) {
             r = TimeStep(ReplayBars, i);
-            Drain();
+            PumpMessages();
         }
         ZoomSample b = TimeClick(ClickOut);
-        Drain();
+        PumpMessages();
         if (i >= 0) {
             in.push_back(a);
             out.push_back(b);
@@ -215,7 +215,7 @@ void MeasureZoom4(const Reps &reps)
     int positionH = gBarMaxH / 2;
     SendMessageA(gImageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, positionH), 0);
     SendMessageA(gImageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, gBarPosition), 0);
-    Drain();
+    PumpMessages();
     // The same pixels as the paint takes: (E - C) x pos / max of the magnified image.
     RECT client;
     GetClientRect(gImageWnd, &client);
@@ -272,7 +272,7 @@ void RecordRulerSizes()
             step.rulerY.cx = made[1].x;
             step.rulerY.cy = made[1].y;
         }
-        Drain();
+        PumpMessages();
     }
     RemoveApiRecorder();
     ClearApiCalls();

@@ -24,9 +24,9 @@ ImageHandle *VisiblePixels(int sx, int sy)
     ImageHandle *preview = PreviewOfSize(size);
     RECT region = {sx, sy, std::min<LONG>(sx + client.right, size.cx),
                    std::min<LONG>(sy + client.bottom, size.cy)};
-    ImageHandle *image =
-        NewImage(region.right - region.left, region.bottom - region.top,
-                 (size_t)RowBytes24(region.right - region.left) * (region.bottom - region.top));
+    ImageHandle *image = NewImage(region.right - region.left, region.bottom - region.top,
+                                  (size_t)DibRowBytes(region.right - region.left, 24) *
+                                      (region.bottom - region.top));
     RenderRegion(preview, &region, image->dib);
     return image;
 }

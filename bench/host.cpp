@@ -38,14 +38,12 @@ LONGLONG gHostTicks; // time spent in the host's callbacks, not the component's
 // When the last zoom notification came: the end of the layout within a zoom click.
 LONGLONG gZoomNotified;
 
-int RowBytes24(int width) { return (width * 3 + 3) & ~3; }
-
 static void SetImageSize(DibImage *dib, int width, int height)
 {
     dib->width = width;
     dib->height = height;
     dib->header = TopDownDibHeader(width, height, 24);
-    dib->header.biSizeImage = RowBytes24(width) * height;
+    dib->header.biSizeImage = DibRowBytes(width, 24) * height;
 }
 
 ImageHandle *NewImage(int width, int height, size_t pixelBytes)
@@ -65,7 +63,7 @@ void DeleteImage(ImageHandle *image)
 
 static ImageHandle *ScratchImage(int width, int height)
 {
-    size_t bytes = (size_t)RowBytes24(width) * height;
+    size_t bytes = (size_t)DibRowBytes(width, 24) * height;
     if (gScratchLent)
         return NewImage(width, height, bytes);
     if (!gScratch || gScratchBytes < bytes) {
@@ -97,8 +95,8 @@ void RenderRegion(const ImageHandle *source, const RECT *region, DibImage *out)
     for (int j = 0; j < h; j++) {
         int y =
             Within((int)((long long)(region->top + j) * page->height / from->height), page->height);
-        const BYTE *row = page->bits + (size_t)y * RowBytes24(page->width);
-        BYTE *to = out->bits + (size_t)j * RowBytes24(w);
+        const BYTE *row = page->bits + (size_t)y * DibRowBytes(page->width, 24);
+        BYTE *to = out->bits + (size_t)j * DibRowBytes(w, 24);
         if (source == gPage) {
             memcpy(to, row + columns[0], (size_t)w * 3);
             continue;
@@ -170,15 +168,6 @@ static int KELVO_CALL Notify(int code, const RECT *, void *)
 
 KelvoLibrary gKelvo;
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 bool OpenDialog()
 {
     gKelvo = LoadKelvo();
@@ -228,7 +217,7 @@ void CloseDialog()
 {
     gTable->Destroy(0);
     DestroyWindow(gDialog);
-    Drain();
+    PumpMessages();
     UnloadKelvo(&gKelvo);
     FreeImage(gPage);
     for (ImageHandle *image : gMagnified)
@@ -266,7 +255,7 @@ void ZoomTo(int zoom)
     gTable->SetFlags(PF_ZOOM_TOOL | UNIT_FLAGS);
     for (int clicks = 0; Zoom() != zoom && clicks < 2 * MAX_ZOOM; clicks++)
         Zoom() < zoom ? ClickIn() : ClickOut();
-    Drain();
+    PumpMessages();
 }
 
 void Repaint(int)
@@ -282,7 +271,7 @@ void SetFramePixels(int zoom, int l, int t, int r, int b)
     const int unitsPerPixel = 176 / zoom;
     RECT frame = {l * unitsPerPixel, t * unitsPerPixel, r * unitsPerPixel, b * unitsPerPixel};
     gTable->SetFrame(&frame);
-    Drain();
+    PumpMessages();
 }
 
 RECT FrameOnScreen()

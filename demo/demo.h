@@ -40,10 +40,12 @@ enum {
 
 enum PageKind { PAGE_LETTER, PAGE_A4, PAGE_PHOTO, PAGE_BITMAP };
 
-// A length of the dialog's layout, given at 96 dpi, at the dialog's resolution; and the font
-// the dialog's controls use at that resolution.
+// A length of the dialog's layout, given at 96 dpi, at the dialog's resolution.
 int Scaled(int size);
-HFONT DialogFont();
+// A control of the dialog, in the dialog's font: its rectangle is given at 96 dpi and scaled,
+// then moved down to start at the dialog's pixel row top.
+HWND AddDialogControl(DWORD exStyle, const char *className, const char *text, DWORD style, int top,
+                      int x, int y, int w, int h, int id);
 
 // Resolutions offered for the scan-pixel ruler unit.
 extern const DWORD DPI_CHOICES[];
@@ -94,8 +96,7 @@ const char *NotificationName(int code);
 // Frame and document size of a page, in document units.
 SIZE PageSize(PageKind page);
 RECT PageDefaultFrame(PageKind page);
-// The image window's client rectangle mapped to the dialog's client coordinates.
-RECT ImageClientInDialog();
+// The image window's scroll positions, 0 along an axis without a bar.
 POINT ScrollPosition();
 
 // ---- pictures (pictures.cpp)

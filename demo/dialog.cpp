@@ -216,8 +216,6 @@ void UpdateStatus()
 
 int Scaled(int size) { return MulDiv(size, gLayoutDpi, 96); }
 
-HFONT DialogFont() { return gDialogFont; }
-
 static int ScreenDpi()
 {
     HDC screen = GetDC(NULL);
@@ -408,14 +406,20 @@ static LRESULT CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam,
 // ---- building the dialog
 
 // Every control's rectangle is given at 96 dpi and scaled here, the one place that does.
-static HWND AddControl(const char *className, const char *text, DWORD style, int x, int y, int w,
-                       int h, int id)
+HWND AddDialogControl(DWORD exStyle, const char *className, const char *text, DWORD style, int top,
+                      int x, int y, int w, int h, int id)
 {
-    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, Scaled(x),
-                                   Scaled(y), Scaled(w), Scaled(h), gDemo.dialog,
+    HWND control = CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | style,
+                                   Scaled(x), top + Scaled(y), Scaled(w), Scaled(h), gDemo.dialog,
                                    (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
     SendMessageA(control, WM_SETFONT, (WPARAM)gDialogFont, FALSE);
     return control;
+}
+
+static HWND AddControl(const char *className, const char *text, DWORD style, int x, int y, int w,
+                       int h, int id)
+{
+    return AddDialogControl(0, className, text, style, 0, x, y, w, h, id);
 }
 
 static void AddPlaceholder(const RECT &r, int id)
@@ -585,14 +589,6 @@ void CloseDemoDialog()
     gDemo.zoomCursor = NULL;
     DeleteObject(gDialogFont);
     gDialogFont = NULL;
-}
-
-RECT ImageClientInDialog()
-{
-    RECT r;
-    GetClientRect(gDemo.imageWnd, &r);
-    MapWindowPoints(gDemo.imageWnd, gDemo.dialog, (POINT *)&r, 2);
-    return r;
 }
 
 POINT ScrollPosition()

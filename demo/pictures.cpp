@@ -16,8 +16,6 @@ static const int MAX_BITMAP_SIDE = 16384;
 // Resolution taken for a bitmap that records none, or an implausible one.
 static const int DEFAULT_BITMAP_DPI = 100;
 
-static int RowBytes24(int width) { return ((width * 24 + 31) / 32) * 4; }
-
 static int Clamp255(double v) { return v < 0 ? 0 : v > 255 ? 255 : (int)v; }
 
 COLORREF Brighten(COLORREF c)
@@ -258,11 +256,11 @@ ImageHandle *MakePreview(PageKind page, LONG docWidth, LONG docHeight, int width
         if (page == PAGE_BITMAP)
             DrawSourceBitmap(dc, width, height);
         else if (page == PAGE_PHOTO)
-            DrawPhotoPage(dc, (BYTE *)bits, RowBytes24(width), width, height, s);
+            DrawPhotoPage(dc, (BYTE *)bits, DibRowBytes(width, 24), width, height, s);
         else
-            DrawDocumentPage(dc, (BYTE *)bits, RowBytes24(width), width, height, page, s);
+            DrawDocumentPage(dc, (BYTE *)bits, DibRowBytes(width, 24), width, height, page, s);
         GdiFlush();
-        CanvasBits c = {(const BYTE *)bits, RowBytes24(width)};
+        CanvasBits c = {(const BYTE *)bits, DibRowBytes(width, 24)};
         image = MakeImage24(width, height, CanvasColor, &c);
         SelectObject(dc, old);
         DeleteObject(canvas);
@@ -283,7 +281,7 @@ ImageHandle *MakeOverlay(const ImageHandle *preview, const RECT &frame)
         region.bottom = region.top + 1;
     ImageHandle *overlay = CopyRegion(preview, &region);
     DibImage *dib = overlay->dib;
-    int stride = RowBytes24(dib->width);
+    int stride = DibRowBytes(dib->width, 24);
     for (int y = 0; y < dib->height; y++)
         for (int x = 0; x < dib->width; x++) {
             BYTE *p = dib->bits + (size_t)y * stride + x * 3;

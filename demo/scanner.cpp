@@ -667,16 +667,12 @@ bool OnScannerCommand(int id, int code)
 
 // ---- the panel
 
-// Rectangles are given at 96 dpi, as the rest of the dialog's, and scaled to its resolution.
+// The panel's rows lie below the dialog's own controls; an edit box has a sunken edge.
 static HWND AddPanelControl(const char *className, const char *text, DWORD style, int x, int y,
                             int w, int h, int id)
 {
-    HWND control = CreateWindowExA(className[0] == 'E' ? WS_EX_CLIENTEDGE : 0, className, text,
-                                   WS_CHILD | WS_VISIBLE | style, Scaled(x),
-                                   gScanner.panelTop + Scaled(y), Scaled(w), Scaled(h),
-                                   gDemo.dialog, (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
-    SendMessageA(control, WM_SETFONT, (WPARAM)DialogFont(), FALSE);
-    return control;
+    return AddDialogControl(className[0] == 'E' ? WS_EX_CLIENTEDGE : 0, className, text, style,
+                            gScanner.panelTop, x, y, w, h, id);
 }
 
 void AttachScannerPanel()

@@ -5,7 +5,7 @@
 
 #include "kelvo_host.h"
 
-static int RowBytes(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+int DibRowBytes(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
 
 BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount)
 {
@@ -21,7 +21,7 @@ BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount)
 
 static ImageHandle *AllocateImage(int width, int height, int bitCount)
 {
-    int rows = RowBytes(width, bitCount) * (height > 0 ? height : 0);
+    int rows = DibRowBytes(width, bitCount) * (height > 0 ? height : 0);
     DibImage *dib = (DibImage *)calloc(1, offsetof(DibImage, bits) + rows + 4);
     dib->width = width;
     dib->height = height;
@@ -37,7 +37,7 @@ static ImageHandle *AllocateImage(int width, int height, int bitCount)
 static BYTE *PixelAddress(const DibImage *dib, int x, int y)
 {
     int bitCount = dib->header.biBitCount;
-    return (BYTE *)dib->bits + y * RowBytes(dib->header.biWidth, bitCount) + x * bitCount / 8;
+    return (BYTE *)dib->bits + y * DibRowBytes(dib->header.biWidth, bitCount) + x * bitCount / 8;
 }
 
 static int HeaderWidth(const DibImage *dib) { return dib->header.biWidth; }
@@ -98,7 +98,7 @@ ImageHandle *MakePatternImage(int width, int height, int bitCount)
             image->dib->colors[i].rgbBlue = (BYTE)(255 - i * 13);
         }
     }
-    int bytes = RowBytes(width, bitCount) * rows;
+    int bytes = DibRowBytes(width, bitCount) * rows;
     for (int i = 0; i < bytes; i++)
         image->dib->bits[i] = (BYTE)(i * 7 + i / 13);
     return image;

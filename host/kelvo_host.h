@@ -62,6 +62,8 @@ ImageHandle *MakeImage8(int width, int height, const COLORREF *palette, int pale
 // table for the depths that have one. A negative height makes a bottom-up block of as many rows.
 ImageHandle *MakePatternImage(int width, int height, int bitCount);
 void FreeImage(ImageHandle *image);
+// The bytes a row of a device-independent bitmap takes: its pixels padded to four bytes.
+int DibRowBytes(int width, int bitCount);
 // The header of a top-down, uncompressed device-independent bitmap.
 BITMAPINFOHEADER TopDownDibHeader(int width, int height, int bitCount);
 COLORREF ImagePixel(const ImageHandle *image, int x, int y);

@@ -18,6 +18,7 @@ struct View {
     const ImageHandle *preview, *overlay;
 };
 
+// A child window's client rectangle in the dialog's client coordinates.
 static RECT ChildInDialog(HWND child)
 {
     RECT r;
@@ -29,7 +30,7 @@ static RECT ChildInDialog(HWND child)
 static View CurrentView()
 {
     View v;
-    v.client = ImageClientInDialog();
+    v.client = ChildInDialog(gDemo.imageWnd);
     v.cw = ClientWidth();
     v.ch = ClientHeight();
     gDemo.table->GetImageSize(&v.image);

@@ -24,6 +24,13 @@ bool BandShown();
 void ForgetDrag();
 void ReleasePointerClip();
 
+// The user may edit the frame: frame-edit mode, not frozen, locked or disabled, with a window.
+bool FrameEditableByUser();
+// Commits a frame the user chose without the mouse, in document units, with the rules of a
+// released drag, and reports it as a move (PN_FRAME_MOVED) or a resize (PN_FRAME_SET). Does
+// nothing while FrameEditableByUser() is false or a drag is held.
+void CommitUserFrame(const RECT *docFrame, bool moved);
+
 void AntsTick(HWND window);
 void DrawAnts(HDC dc, const RECT *r);
 // The ants around a document frame, mapped with DocToWindow, which pulls the frame it is given

@@ -146,6 +146,18 @@ static BOOL WINAPI HookShowWindow(HWND w, int command)
     Record("ShowWindow", w, command);
     return RealShowWindow(w, command);
 }
+ORIGINAL(void, NotifyWinEvent)(DWORD, HWND, LONG, LONG);
+static void WINAPI HookNotifyWinEvent(DWORD event, HWND w, LONG object, LONG child)
+{
+    Record("NotifyWinEvent", w, event, (UINT_PTR)(LONG_PTR)object, NULL, child);
+    RealNotifyWinEvent(event, w, object, child);
+}
+// The functions the component looks up by name: those of UI Automation are recorded.
+ORIGINAL(FARPROC, GetProcAddress)(HMODULE, LPCSTR);
+static FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
+{
+    return UiaRecordingProc(name, RealGetProcAddress(module, name));
+}
 ORIGINAL(HDC, CreateCompatibleDC)(HDC);
 static HDC WINAPI HookCreateCompatibleDC(HDC dc)
 {
@@ -262,6 +274,8 @@ static Hook gHooks[] = {
     HOOK("user32.dll", ShowScrollBar),
     HOOK("user32.dll", EnableWindow),
     HOOK("user32.dll", ShowWindow),
+    HOOK("user32.dll", NotifyWinEvent),
+    HOOK("kernel32.dll", GetProcAddress),
     HOOK("gdi32.dll", CreateCompatibleDC),
     HOOK("gdi32.dll", CreateCompatibleBitmap),
     HOOK("gdi32.dll", CreateSolidBrush),

@@ -1,6 +1,7 @@
 // The drag cycle of frame-edit mode: a press takes the zone under the pointer, captures the
 // mouse and confines the pointer; every move shifts the rubber band and tells the host; the
 // release commits the band to the frame within the image and at least the minimum size.
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
@@ -347,6 +348,7 @@ static void EndPress(HWND window)
     // notification is a new one, with its own drag kind and clip.
     int code = gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET;
     gPreview.dragKind = DRAG_NONE;
+    AccessibleFrameChanged();
     NotifyHost(code, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
@@ -377,6 +379,7 @@ void SelectVisible(HWND window)
     OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
     IntersectRect(&gPreview.frameWndRect, &client, &image);
     TakeFrameFromWindow();
+    AccessibleFrameChanged();
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
@@ -407,6 +410,7 @@ void AbandonDragIfCutOff()
     ReleasePress(window);
     gPreview.dragKind = DRAG_NONE;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
     if ((flags & PF_DISABLED) == 0)
         SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);

@@ -1,5 +1,6 @@
 // The fit of the document into the image window, the magnified extent and the scroll bars,
 // the handling of scroll requests, and the steps that follow a zoom click.
+#include "accessibility/accessibility.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "interface/dpi.h"
@@ -114,6 +115,7 @@ void LayoutView()
         }
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
 }
 
 // The bar's own thumb messages carry only the low 16 bits of its place. Above a range of
@@ -168,6 +170,7 @@ void ScrollView(int bar, WPARAM request)
     pos = newPos;
     SetScrollPos(gPreview.imageWnd, bar, pos, TRUE);
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
 
     // A ruler that a failed Create never made has no window: a null handle would repaint every
     // window on the screen.

@@ -4,6 +4,7 @@
 
 #include <windowsx.h>
 
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "interface/child_windows.h"
@@ -202,6 +203,8 @@ LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_RBUTTONDOWN: return OnRightDown();
     case WM_RBUTTONUP: return OnRightUp(wParam);
     case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
+    case WM_GETOBJECT: return AnswerGetObject(window, wParam, lParam);
+    case WM_SETFOCUS: AccessibleFocusChanged(); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

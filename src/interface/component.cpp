@@ -1,6 +1,7 @@
 // Create and Destroy: the label font, the three windows, the first layout of the view and the
 // flags, and the release of all of it, also where the host's dialog went first.
 #include "interface/component.h"
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "image_window/image_window.h"
@@ -17,6 +18,8 @@ void ApplyFlags(DWORD flags)
     EnableChildWindows((flags & PF_DISABLED) == 0);
     if ((old ^ flags) & PF_RULER_BITS)
         RequestRulersRefresh();
+    if (old != flags)
+        AccessibleFrameChanged();
 }
 
 BOOL CreateComponent(const HostSetup *setup)
@@ -78,6 +81,7 @@ static BOOL DeleteRulerBitmap(HBITMAP *bitmap)
 
 int DestroyComponent()
 {
+    DisconnectAccessibility();
     if (gPreview.labelFont) {
         DeleteObject(gPreview.labelFont);
         gPreview.labelFont = NULL;

@@ -1,5 +1,6 @@
 // The library's boundary: DllMain, the one exported function and the fourteen entry points
 // of the table the host drives the component through.
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
@@ -68,6 +69,7 @@ static void KELVO_CALL SetFrame(const RECT *frame)
 {
     gPreview.setup.frame = *frame;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
     RepaintImageWindow();
 }
 
@@ -103,6 +105,7 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
         gPreview.setup.frame = whole;
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
     ForgetImages();
     RepaintImageWindow();
     return NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
@@ -127,8 +130,10 @@ static void KELVO_CALL Enable(BOOL enable)
 static void KELVO_CALL SetUnitDpi(DWORD dpi)
 {
     gPreview.setup.unitDpi = dpi;
-    if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL)
+    if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL) {
         RequestRulersRefresh();
+        AccessibleFrameChanged();
+    }
 }
 
 static void KELVO_CALL Show(int command) { ShowChildWindows(command); }

@@ -1,5 +1,6 @@
 // The horizontal and the vertical ruler window: each shows the strip of its ruler bitmap that
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
+#include "accessibility/accessibility.h"
 #include "geometry/geometry.h"
 #include "interface/child_windows.h"
 #include "interface/dpi.h"
@@ -101,6 +102,7 @@ static LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_USER: RenderAndRepaint(window, horizontal, IsWindowEnabled(window)); return 0;
     case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
+    case WM_GETOBJECT: return AnswerGetObject(window, wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

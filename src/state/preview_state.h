@@ -64,6 +64,11 @@ struct PreviewState {
     int antsPhase;
 
     FunctionTable functionTable;
+
+    // UI Automation, loaded when an assistive program first asks; kept for the process's life.
+    HMODULE uiaCoreModule;
+    HMODULE oleAutModule;
+    bool providersServed; // a provider was handed out and Destroy disconnects them
 };
 
 extern PreviewState gPreview;

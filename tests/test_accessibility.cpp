@@ -2,76 +2,17 @@
 // Wine's automation client; the frame's place, its words and the transform through the
 // providers the windows hand out (Wine 8's client reads neither a provider's bounding rectangle
 // nor its patterns); the events of each change; and providers held past Destroy.
-#include <windows.h>
-
-#include <oleauto.h>
-#include <uiautomationcore.h>
-
+#include "automation_client.h"
 #include "fixture.h"
 
 #ifndef PF_KEYBOARD
 #define PF_KEYBOARD 0x20000u
 #endif
 
-// The two patterns' interfaces, which the mingw-w64 headers lack. Outside the anonymous
-// namespace: the compiler would take a call on an interface that no class of this file
-// implements for one that cannot happen.
-struct ValueProvider : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Value(BSTR *value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL *readOnly) = 0;
-};
-struct TransformProvider : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Move(double x, double y) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Resize(double width, double height) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Rotate(double degrees) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_CanMove(BOOL *canMove) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_CanResize(BOOL *canResize) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_CanRotate(BOOL *canRotate) = 0;
-};
-
 namespace
 {
 
-// What the mingw-w64 headers lack: the patterns' interface ids, the client's functions and the
-// ids used here.
-const IID VALUE_PROVIDER_IID = {
-    0xc7935180, 0x6fb3, 0x4201, {0xb1, 0x74, 0x7d, 0xf7, 0x3a, 0xdb, 0xf6, 0x4a}};
-const IID TRANSFORM_PROVIDER_IID = {
-    0x6829ddc4, 0x4f91, 0x4ffa, {0xb8, 0x6f, 0xbd, 0x3e, 0x29, 0x87, 0xcb, 0x4c}};
-
-const HRESULT ELEMENT_NOT_AVAILABLE = (HRESULT)0x80040201;
-const HRESULT INVALID_OPERATION = (HRESULT)0x80131509;
-const LONG ROOT_OBJECT_ID = -25;
-const PATTERNID VALUE_PATTERN = 10002, TRANSFORM_PATTERN = 10016;
-const PROPERTYID BOUNDING_RECTANGLE = 30001, CONTROL_TYPE = 30003, LOCALIZED_TYPE = 30004,
-                 NAME = 30005, HELP_TEXT = 30013, VALUE_VALUE = 30045;
-const LONG PANE = 50033, CUSTOM = 50025;
-const EVENTID FOCUS_CHANGED = 20005;
-
-typedef void *Node;
-struct Client {
-    HRESULT(WINAPI *NodeFromHandle)(HWND, Node *);
-    HRESULT(WINAPI *NodeFromProvider)(IRawElementProviderSimple *, Node *);
-    HRESULT(WINAPI *GetPropertyValue)(Node, PROPERTYID, VARIANT *);
-    BOOL(WINAPI *NodeRelease)(Node);
-};
-
-Client LoadClient()
-{
-    HMODULE core = LoadLibraryA("uiautomationcore.dll");
-    Client c;
-    c.NodeFromHandle =
-        (decltype(c.NodeFromHandle))(void *)GetProcAddress(core, "UiaNodeFromHandle");
-    c.NodeFromProvider =
-        (decltype(c.NodeFromProvider))(void *)GetProcAddress(core, "UiaNodeFromProvider");
-    c.GetPropertyValue =
-        (decltype(c.GetPropertyValue))(void *)GetProcAddress(core, "UiaGetPropertyValue");
-    c.NodeRelease = (decltype(c.NodeRelease))(void *)GetProcAddress(core, "UiaNodeRelease");
-    return c;
-}
-
-Client gClient = LoadClient();
+UiaClient gClient = LoadUiaClient();
 
 std::wstring Text(BSTR text)
 {
@@ -104,35 +45,35 @@ class AccessibilityTest : public PreviewTest
     }
     void TearDown() override
     {
-        for (Node n : nodes)
+        for (UiaNode n : nodes)
             gClient.NodeRelease(n);
         nodes.clear();
         PreviewTest::TearDown();
         CoUninitialize();
     }
 
-    Node NodeOf(HWND window)
+    UiaNode NodeOf(HWND window)
     {
-        Node n = NULL;
+        UiaNode n = NULL;
         EXPECT_EQ(gClient.NodeFromHandle(window, &n), S_OK);
         nodes.push_back(n);
         return n;
     }
-    Node NodeOf(IRawElementProviderSimple *provider)
+    UiaNode NodeOf(IRawElementProviderSimple *provider)
     {
-        Node n = NULL;
+        UiaNode n = NULL;
         EXPECT_EQ(gClient.NodeFromProvider(provider, &n), S_OK);
         nodes.push_back(n);
         return n;
     }
-    std::wstring String(Node n, PROPERTYID id)
+    std::wstring String(UiaNode n, PROPERTYID id)
     {
         VARIANT v;
         VariantInit(&v);
         gClient.GetPropertyValue(n, id, &v);
         return v.vt == VT_BSTR ? Text(v.bstrVal) : (VariantClear(&v), L"<none>");
     }
-    LONG Int(Node n, PROPERTYID id)
+    LONG Int(UiaNode n, PROPERTYID id)
     {
         VARIANT v;
         VariantInit(&v);
@@ -140,51 +81,11 @@ class AccessibilityTest : public PreviewTest
         return v.vt == VT_I4 ? v.lVal : -1;
     }
 
-    // The provider a window hands out for WM_GETOBJECT, as the component gave it to the core.
-    IRawElementProviderSimple *ProviderOf(HWND window)
-    {
-        SendMessageA(window, WM_GETOBJECT, 0, ROOT_OBJECT_ID);
-        std::vector<UiaCall> answers = UiaCallsNamed("UiaReturnRawElementProvider");
-        if (answers.empty() || answers.back().window != window)
-            return NULL;
-        return (IRawElementProviderSimple *)answers.back().provider;
-    }
-    IRawElementProviderSimple *FrameProvider()
-    {
-        IRawElementProviderSimple *window = ProviderOf(ImageWnd());
-        IRawElementProviderFragment *root = NULL, *child = NULL;
-        IRawElementProviderSimple *frame = NULL;
-        if (!window ||
-            window->QueryInterface(IID_IRawElementProviderFragment, (void **)&root) != S_OK)
-            return NULL;
-        root->Navigate(NavigateDirection_FirstChild, &child);
-        if (child)
-            child->QueryInterface(IID_IRawElementProviderSimple, (void **)&frame);
-        return frame;
-    }
-    IRawElementProviderFragment *FrameFragment()
-    {
-        IRawElementProviderFragment *f = NULL;
-        IRawElementProviderSimple *frame = FrameProvider();
-        if (frame)
-            frame->QueryInterface(IID_IRawElementProviderFragment, (void **)&f);
-        return f;
-    }
-    template <typename Pattern> Pattern *PatternOf(IRawElementProviderSimple *p, PATTERNID id)
-    {
-        IUnknown *pattern = NULL;
-        if (!p || p->GetPatternProvider(id, &pattern) != S_OK)
-            return NULL;
-        return (Pattern *)pattern;
-    }
-    ValueProvider *Value(IRawElementProviderSimple *p)
-    {
-        return PatternOf<ValueProvider>(p, VALUE_PATTERN);
-    }
-    TransformProvider *Transform()
-    {
-        return PatternOf<TransformProvider>(FrameProvider(), TRANSFORM_PATTERN);
-    }
+    IRawElementProviderSimple *ProviderOf(HWND window) { return AskForProvider(window); }
+    IRawElementProviderSimple *FrameProvider() { return FrameElementOf(ProviderOf(ImageWnd())); }
+    IRawElementProviderFragment *FrameFragment() { return FragmentOf(FrameProvider()); }
+    ValueProvider *Value(IRawElementProviderSimple *p) { return ValuePatternOf(p); }
+    TransformProvider *Transform() { return TransformPatternOf(FrameProvider()); }
 
     std::wstring ValueText(IRawElementProviderSimple *p)
     {
@@ -269,7 +170,7 @@ class AccessibilityTest : public PreviewTest
         }
     }
 
-    std::vector<Node> nodes;
+    std::vector<UiaNode> nodes;
 };
 
 // A frame-style static keeps no text under Wine: the image placeholder becomes a text static
@@ -300,7 +201,7 @@ TEST_F(AccessibilityTest, WindowIsANamedPaneWithHelpOnlyForTheKeyboard)
         NamePlaceholder(dialog, c.placeholderText);
         setup.flags = c.flags;
         ASSERT_TRUE(Create());
-        Node window = NodeOf(ImageWnd());
+        UiaNode window = NodeOf(ImageWnd());
         EXPECT_EQ(String(window, NAME), c.name);
         EXPECT_EQ(Int(window, CONTROL_TYPE), PANE);
         EXPECT_EQ(String(window, LOCALIZED_TYPE), L"scan preview");
@@ -318,7 +219,7 @@ TEST_F(AccessibilityTest, FrameIsTheWindowsOneChildAndRulersArePanes)
     ASSERT_TRUE(Create());
     IRawElementProviderSimple *frame = FrameProvider();
     ASSERT_NE(frame, nullptr);
-    Node node = NodeOf(frame);
+    UiaNode node = NodeOf(frame);
     EXPECT_EQ(Int(node, CONTROL_TYPE), CUSTOM);
     EXPECT_EQ(String(node, LOCALIZED_TYPE), L"scan area");
     void *pattern = NULL;
@@ -345,7 +246,7 @@ TEST_F(AccessibilityTest, FrameIsTheWindowsOneChildAndRulersArePanes)
         const wchar_t *name;
     } rulers[] = {{RulerXWnd(), L"Horizontal ruler"}, {RulerYWnd(), L"Vertical ruler"}};
     for (const Ruler &r : rulers) {
-        Node ruler = NodeOf(r.window);
+        UiaNode ruler = NodeOf(r.window);
         EXPECT_EQ(String(ruler, NAME), r.name);
         EXPECT_EQ(Int(ruler, CONTROL_TYPE), PANE);
     }
@@ -650,7 +551,7 @@ TEST_F(AccessibilityTest, HeldElementsFailCleanlyOnceTheWindowsGo)
         ValueProvider *value = Value(frame);
         TransformProvider *transform = Transform();
         ASSERT_TRUE(window && ruler && frame && fragment && value && transform);
-        Node node = NodeOf(ImageWnd());
+        UiaNode node = NodeOf(ImageWnd());
         ASSERT_EQ(String(node, NAME), L"Scan preview");
         UiaCalls().clear();
         if (dialogFirst) {

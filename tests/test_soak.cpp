@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "automation_client.h"
 #include "fixture.h"
 
 namespace
@@ -839,6 +840,46 @@ void ScrollRequest(HWND image)
     Send(image, bar ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, thumb), 0);
 }
 
+// An assistive program asks one of the windows for its provider, with the object id a screen
+// reader, an MSAA client or any program sends; from the image window's provider it reads the
+// frame and may move or resize it, as voice control does.
+void AssistiveStep(HWND image)
+{
+    Random &r = gSoak.rng;
+    HWND window = image;
+    if (r.Chance(30))
+        window =
+            FindWindowExA(gSoak.dialog, NULL, r.Chance(50) ? RULER_X_CLASS : RULER_Y_CLASS, NULL);
+    if (!window)
+        return;
+    const LONG ids[] = {ROOT_OBJECT_ID, OBJID_CLIENT, OBJID_WINDOW, r.Any32()};
+    LONG id = ids[r.Below(4)];
+    if (id != ROOT_OBJECT_ID) {
+        Send(window, WM_GETOBJECT, 0, (LPARAM)id);
+        return;
+    }
+    IRawElementProviderSimple *element = NULL;
+    Timed("WM_GETOBJECT", [&] { element = AskForProvider(window); });
+    IRawElementProviderSimple *frame = window == image ? FrameElementOf(element) : element;
+    ValueProvider *value = ValuePatternOf(frame);
+    BSTR text = NULL;
+    if (value && value->get_Value(&text) == S_OK)
+        SysFreeString(text);
+    TransformProvider *transform = window == image ? TransformPatternOf(frame) : NULL;
+    if (!transform || r.Chance(50))
+        return;
+    RECT shown = FrameInClient(image);
+    MapWindowPoints(image, NULL, (POINT *)&shown, 2);
+    int dx = r.Between(-40, 40), dy = r.Between(-40, 40);
+    gSoak.details.push_back("  transform " + std::to_string(dx) + ", " + std::to_string(dy));
+    if (r.Chance(50))
+        Timed("a move", [&] { transform->Move(shown.left + dx, shown.top + dy); });
+    else
+        Timed("a resize", [&] {
+            transform->Resize(shown.right - shown.left + dx, shown.bottom - shown.top + dy);
+        });
+}
+
 // ---- one step
 
 void WindowStep(HWND image)
@@ -874,6 +915,9 @@ void WindowStep(HWND image)
     } else if (pick < 73) {
         gSoak.action = "scroll";
         ScrollRequest(image);
+    } else if (pick < 81) {
+        gSoak.action = "assistive program";
+        AssistiveStep(image);
     } else if (pick < 85) {
         gSoak.action = "tick";
         Send(image, WM_TIMER, r.Chance(95) ? ANTS_TIMER_ID : 77, 0);
@@ -1254,6 +1298,8 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
     SetUnhandledExceptionFilter(ReportCrash);
     void *exceptions = AddVectoredExceptionHandler(1, NoteException);
     HANDLE watchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
+    // The automation core hands providers on through COM.
+    CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
     bool trace = getenv("KELVO_SOAK_TRACE") != NULL;
     int steps = StepsToRun();
     std::vector<unsigned> seeds = SeedsToRun();
@@ -1272,6 +1318,7 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
            (unsigned)seeds.size(), steps, failed, gCounts.creates, gCounts.failedCreates,
            gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries,
            gCounts.windowsMoved, gCounts.capturesTaken);
+    CoUninitialize();
     RemoveVectoredExceptionHandler(exceptions);
     TerminateThread(watchdog, 0);
     CloseHandle(watchdog);

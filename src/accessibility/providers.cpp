@@ -225,28 +225,17 @@ static HRESULT QueryElement(Element *e, REFIID iid, void **out)
     return *out ? S_OK : E_NOINTERFACE;
 }
 
-// The records are static: there is no count to keep and nothing to free.
-const ULONG STATIC_REFERENCE_COUNT = 1;
-
-#define ELEMENT_IUNKNOWN(Interface, From)                                                          \
-    static HRESULT STDMETHODCALLTYPE Interface##Query(Interface *i, REFIID iid, void **out)        \
-    {                                                                                              \
-        return QueryElement(From(i), iid, out);                                                    \
-    }                                                                                              \
-    static ULONG STDMETHODCALLTYPE Interface##AddRef(Interface *)                                  \
-    {                                                                                              \
-        return STATIC_REFERENCE_COUNT;                                                             \
-    }                                                                                              \
-    static ULONG STDMETHODCALLTYPE Interface##Release(Interface *)                                 \
-    {                                                                                              \
-        return STATIC_REFERENCE_COUNT;                                                             \
-    }
-
-ELEMENT_IUNKNOWN(IRawElementProviderSimple, FromSimple)
-ELEMENT_IUNKNOWN(IRawElementProviderFragment, FromFragment)
-ELEMENT_IUNKNOWN(IRawElementProviderFragmentRoot, FromRoot)
-ELEMENT_IUNKNOWN(IValueProvider, FromValue)
-ELEMENT_IUNKNOWN(ITransformProvider, FromTransform)
+// IUnknown of every interface: the element behind the interface answers the query. The records
+// are static: there is no count to keep and nothing to free.
+template <typename Interface, Element *(*From)(Interface *)>
+static HRESULT STDMETHODCALLTYPE Query(Interface *i, REFIID iid, void **out)
+{
+    return QueryElement(From(i), iid, out);
+}
+template <typename Interface> static ULONG STDMETHODCALLTYPE StaticReference(Interface *)
+{
+    return 1;
+}
 
 // ---- IRawElementProviderSimple
 
@@ -484,18 +473,18 @@ static HRESULT STDMETHODCALLTYPE TransformCanRotate(ITransformProvider *i, BOOL 
 // them without const.
 
 static IRawElementProviderSimpleVtbl SIMPLE_TABLE = {
-    IRawElementProviderSimpleQuery,
-    IRawElementProviderSimpleAddRef,
-    IRawElementProviderSimpleRelease,
+    Query<IRawElementProviderSimple, FromSimple>,
+    StaticReference<IRawElementProviderSimple>,
+    StaticReference<IRawElementProviderSimple>,
     SimpleOptions,
     SimplePattern,
     SimpleProperty,
     SimpleHost,
 };
 static IRawElementProviderFragmentVtbl FRAGMENT_TABLE = {
-    IRawElementProviderFragmentQuery,
-    IRawElementProviderFragmentAddRef,
-    IRawElementProviderFragmentRelease,
+    Query<IRawElementProviderFragment, FromFragment>,
+    StaticReference<IRawElementProviderFragment>,
+    StaticReference<IRawElementProviderFragment>,
     FragmentNavigate,
     FragmentRuntimeId,
     FragmentBounds,
@@ -504,20 +493,30 @@ static IRawElementProviderFragmentVtbl FRAGMENT_TABLE = {
     FragmentRoot,
 };
 static IRawElementProviderFragmentRootVtbl ROOT_TABLE = {
-    IRawElementProviderFragmentRootQuery,
-    IRawElementProviderFragmentRootAddRef,
-    IRawElementProviderFragmentRootRelease,
+    Query<IRawElementProviderFragmentRoot, FromRoot>,
+    StaticReference<IRawElementProviderFragmentRoot>,
+    StaticReference<IRawElementProviderFragmentRoot>,
     RootFromPoint,
     RootFocus,
 };
 static IValueProviderVtbl VALUE_TABLE = {
-    IValueProviderQuery, IValueProviderAddRef, IValueProviderRelease, ValueSet, ValueGet,
+    Query<IValueProvider, FromValue>,
+    StaticReference<IValueProvider>,
+    StaticReference<IValueProvider>,
+    ValueSet,
+    ValueGet,
     ValueReadOnly,
 };
 static ITransformProviderVtbl TRANSFORM_TABLE = {
-    ITransformProviderQuery, ITransformProviderAddRef, ITransformProviderRelease,
-    TransformMove,           TransformResize,          TransformRotate,
-    TransformCanChange,      TransformCanChange,       TransformCanRotate,
+    Query<ITransformProvider, FromTransform>,
+    StaticReference<ITransformProvider>,
+    StaticReference<ITransformProvider>,
+    TransformMove,
+    TransformResize,
+    TransformRotate,
+    TransformCanChange,
+    TransformCanChange,
+    TransformCanRotate,
 };
 
 #define ELEMENT_RECORD(kind)                                                                       \

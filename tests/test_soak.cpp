@@ -852,8 +852,8 @@ void AssistiveStep(HWND image)
             FindWindowExA(gSoak.dialog, NULL, r.Chance(50) ? RULER_X_CLASS : RULER_Y_CLASS, NULL);
     if (!window)
         return;
-    const LONG ids[] = {ROOT_OBJECT_ID, OBJID_CLIENT, OBJID_WINDOW, r.Any32()};
-    LONG id = ids[r.Below(4)];
+    const LONG others[] = {OBJID_CLIENT, OBJID_WINDOW, r.Any32()};
+    LONG id = r.Chance(50) ? ROOT_OBJECT_ID : others[r.Below(3)];
     if (id != ROOT_OBJECT_ID) {
         Send(window, WM_GETOBJECT, 0, (LPARAM)id);
         return;

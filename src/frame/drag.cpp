@@ -382,6 +382,20 @@ void SelectVisible(HWND window)
     UpdateWindow(window);
 }
 
+// The press ends without a commit: the band goes, the frame stays as it was, and the host
+// hears that it stays.
+static void DropPress(HWND window)
+{
+    if (gPreview.dragKind != DRAG_NONE)
+        DrawBand(window, &gPreview.bandRect);
+    ReleasePress(window);
+    gPreview.dragKind = DRAG_NONE;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    if ((gPreview.setup.flags & PF_DISABLED) == 0)
+        SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
+}
+
 // A press held while the flags change would not see its release once they stop the mouse.
 // Disabling ends it as WM_CANCELMODE does, committing the band; frame editing switched off,
 // PF_FROZEN or PF_INPUT_LOCKED end it without a commit, and the host hears that the frame it
@@ -402,14 +416,16 @@ void AbandonDragIfCutOff()
             EndDrag(window);
         return;
     }
-    if (gPreview.dragKind != DRAG_NONE)
-        DrawBand(window, &gPreview.bandRect);
-    ReleasePress(window);
-    gPreview.dragKind = DRAG_NONE;
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    if ((flags & PF_DISABLED) == 0)
-        SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
-    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
+    DropPress(window);
+}
+
+void CancelDrag(HWND window)
+{
+    if (!FrameEditPressHeld())
+        return;
+    DropPress(window);
+    // A repaint during the press showed the overlay where the grabbed edge had gone.
+    RepaintImageWindow();
 }
 
 // The image window goes while a press is held (Destroy, or the host closing its dialog, also

@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "image_window/image_window.h"
+#include "image_window/keys.h"
 #include "interface/child_windows.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
@@ -15,6 +16,7 @@ void ApplyFlags(DWORD flags)
     // A frame-edit press that the new flags cut off would never see its release.
     AbandonDragIfCutOff();
     EnableChildWindows((flags & PF_DISABLED) == 0);
+    ApplyKeyboardFlag();
     if ((old ^ flags) & PF_RULER_BITS)
         RequestRulersRefresh();
 }

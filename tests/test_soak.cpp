@@ -86,7 +86,7 @@ struct Soak {
 // What the runs did, to show that the soak reaches what it is meant to.
 struct Counts {
     int creates, failedCreates, closedDialogs, reentries, presses, notifications, windowsMoved,
-        capturesTaken;
+        capturesTaken, keys;
 };
 
 Soak gSoak;
@@ -280,6 +280,8 @@ DWORD RandomFlags()
         f |= PF_NO_RULER_MARKS;
     if (r.Chance(6))
         f |= PF_INPUT_LOCKED;
+    if (r.Chance(50))
+        f |= PF_KEYBOARD;
     if (r.Chance(5))
         f |= (DWORD)r.Next() & ~(PF_FRAME_EDIT | PF_ZOOM_TOOL | PF_HIDE_FRAME | PF_DISABLED |
                                  PF_UNIT_MASK | PF_FROZEN | PF_NO_RULER_MARKS | PF_INPUT_LOCKED);
@@ -839,12 +841,46 @@ void ScrollRequest(HWND image)
     Send(image, bar ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, thumb), 0);
 }
 
+// A key as the user presses it, with Ctrl and Shift in the thread's key state: an arrow, a page
+// key, Esc or Tab, or + or - as characters; sometimes the dialog manager's question first, and
+// sometimes the focus goes to the window before.
+void KeyPress(HWND image)
+{
+    Random &r = gSoak.rng;
+    const WPARAM keys[] = {VK_LEFT, VK_RIGHT, VK_UP,     VK_DOWN, VK_PRIOR, VK_NEXT,
+                           VK_HOME, VK_END,   VK_ESCAPE, VK_TAB,  VK_SPACE};
+    bool character = r.Chance(15);
+    WPARAM key = character ? (WPARAM)(r.Chance(50) ? '+' : '-') : keys[r.Below(11)];
+    bool ctrl = r.Chance(30), shift = r.Chance(30);
+    char text[96];
+    snprintf(text, sizeof text, " %s 0x%x%s%s", character ? "WM_CHAR" : "WM_KEYDOWN", (unsigned)key,
+             ctrl ? " ctrl" : "", shift ? " shift" : "");
+    gSoak.action += text;
+    if (r.Chance(20))
+        SetFocus(image);
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    MSG msg = {image, (UINT)(character ? WM_CHAR : WM_KEYDOWN), key, 1, 0, {0, 0}};
+    if (r.Chance(30))
+        Send(image, WM_GETDLGCODE, key, (LPARAM)&msg);
+    int repeats = r.Chance(20) ? r.Between(2, 30) : 1; // auto-repeat
+    for (int i = 0; i < repeats; i++)
+        Send(image, msg.message, key, 1);
+    gCounts.keys += repeats;
+    state[VK_CONTROL] = 0;
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
 // ---- one step
 
 void WindowStep(HWND image)
 {
     Random &r = gSoak.rng;
-    int pick = r.Below(100);
+    int pick = r.Below(110);
     if (pick < 30) {
         gSoak.action = "drag";
         Drag(image);
@@ -891,6 +927,9 @@ void WindowStep(HWND image)
             InvalidateRect(image, NULL, erase);
             UpdateWindow(image);
         });
+    } else if (pick >= 100) {
+        gSoak.action = "key";
+        KeyPress(image);
     } else {
         gSoak.action = "ruler render request";
         HWND ruler =
@@ -953,7 +992,7 @@ void HostStep()
     int pick = r.Below(112);
     char text[160];
     if (pick < 14) {
-        DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(17)) : RandomFlags();
+        DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(18)) : RandomFlags();
         snprintf(text, sizeof text, "SetFlags 0x%lx", flags);
         gSoak.action = text;
         Timed("SetFlags", [&] { CallSetFlags(flags); });
@@ -1268,10 +1307,10 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
     }
     printf("soak: %u seeds of %d steps, %d failed; %d Creates (%d failed), %d dialogs closed "
            "before Destroy, %d left presses, %d notifications, %d calls back from inside them, "
-           "%d component windows changed by the host, %d captures taken by the host\n",
+           "%d component windows changed by the host, %d captures taken by the host, %d keys\n",
            (unsigned)seeds.size(), steps, failed, gCounts.creates, gCounts.failedCreates,
            gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries,
-           gCounts.windowsMoved, gCounts.capturesTaken);
+           gCounts.windowsMoved, gCounts.capturesTaken, gCounts.keys);
     RemoveVectoredExceptionHandler(exceptions);
     TerminateThread(watchdog, 0);
     CloseHandle(watchdog);

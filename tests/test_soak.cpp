@@ -544,7 +544,7 @@ void CallSetDocument()
     gSoak.echoFrame = savedFrame;
 }
 
-// A flag change that cuts off a press reports the frame the component holds.
+// A flag change or Esc that cuts off a press reports the frame the component holds.
 template <typename Call> void CuttingOff(Call call)
 {
     int savedDepth = gSoak.cutOffDepth;
@@ -867,8 +867,12 @@ void KeyPress(HWND image)
     if (r.Chance(30))
         Send(image, WM_GETDLGCODE, key, (LPARAM)&msg);
     int repeats = r.Chance(20) ? r.Between(2, 30) : 1; // auto-repeat
-    for (int i = 0; i < repeats; i++)
-        Send(image, msg.message, key, 1);
+    for (int i = 0; i < repeats; i++) {
+        if (key == VK_ESCAPE && !character)
+            CuttingOff([&] { Send(image, msg.message, key, 1); });
+        else
+            Send(image, msg.message, key, 1);
+    }
     gCounts.keys += repeats;
     state[VK_CONTROL] = 0;
     state[VK_SHIFT] = 0;

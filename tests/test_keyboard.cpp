@@ -2,6 +2,7 @@
 // focus, the arrow keys moving and sizing the frame at every zoom and scroll position with the
 // notifications a mouse release gives, the view kept on the moved frame, the page keys, the
 // zoom keys, Esc during a drag, the focus cue, and the system's colour settings.
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -446,8 +447,8 @@ TEST_F(KeyboardTest, PlusAndMinusZoomOntoTheFrame)
     T()->GetImageSize(&size);
     EXPECT_EQ(size.cx, 800);
     // The frame's centre, pixel 450 x 350 at zoom 2, in the view's middle.
-    EXPECT_NEAR(Pos(SB_HORZ) + Client().right / 2, 450, 1);
-    EXPECT_NEAR(Pos(SB_VERT) + Client().bottom / 2, 350, 1);
+    EXPECT_LE(abs(Pos(SB_HORZ) + Client().right / 2 - 450), 1);
+    EXPECT_LE(abs(Pos(SB_VERT) + Client().bottom / 2 - 350), 1);
     Char('+');
     Char('+'); // at maxZoom: nothing
     EXPECT_EQ(NotificationsWith(PN_ZOOM_CHANGED).size(), 2u);

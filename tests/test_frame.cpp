@@ -755,6 +755,27 @@ TEST_F(FrameTest, DragsPastTheImageGiveTheFramesTheClipWould)
         }
 }
 
+// The system holds the pointer to the clip while a press lasts, on both builds, and lets it go
+// at the release.
+TEST_F(FrameTest, APressConfinesTheRealPointerUntilItsRelease)
+{
+    Start();
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    for (POINT p : {POINT{130, 125}, POINT{160, 125}, POINT{250, 200}}) {
+        SCOPED_TRACE(::testing::Message() << "press at " << p.x << ", " << p.y);
+        ClearApiCalls();
+        Press(p.x, p.y);
+        RECT held;
+        GetClipCursor(&held);
+        ASSERT_EQ(ClipsSet().size(), 1u);
+        EXPECT_EQ(held, ClipsSet()[0]);
+        Release(p.x, p.y);
+        GetClipCursor(&held);
+        EXPECT_EQ(held, screen);
+        SetFramePx(FRAME);
+    }
+}
+
 // A 3 x 2 inch frame on the letter page, whose pixels do not fall on whole document units, moved
 // by 1, 7 and 100 pixels at zoom 1 to 3, at the top-left, the middle and the far end of the
 // scroll range: every report of the move keeps its size in document units exactly, and the

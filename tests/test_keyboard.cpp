@@ -609,6 +609,7 @@ TEST_F(KeyboardTest, TheFocusCueFollowsTheFocusAndTheCueState)
     Repaint(ImageWnd());
     WindowPixels unfocused = CaptureWindow(ImageWnd());
     SetFocus(ImageWnd());
+    UpdateWindow(ImageWnd());
     WindowPixels focused = CaptureWindow(ImageWnd());
     std::vector<POINT> cue = Changed(unfocused, focused);
     EXPECT_GT(cue.size(), 40u);
@@ -630,6 +631,7 @@ TEST_F(KeyboardTest, TheFocusCueFollowsTheFocusAndTheCueState)
     Repaint(ImageWnd());
     WindowPixels hiddenUnfocused = CaptureWindow(ImageWnd());
     SetFocus(ImageWnd());
+    UpdateWindow(ImageWnd());
     std::vector<POINT> around = Changed(hiddenUnfocused, CaptureWindow(ImageWnd()));
     EXPECT_GT(around.size(), 200u);
     for (POINT p : around)

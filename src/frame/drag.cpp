@@ -177,6 +177,10 @@ void BeginDrag(HWND window, int x, int y)
     InflateRect(&gPreview.bandRect, 3, 3);
     InvalidateRect(window, &gPreview.bandRect, FALSE);
     UpdateWindow(window);
+    // The paint calls the host's image service, which may have destroyed the component: no clip
+    // may outlive it.
+    if (gPreview.imageWnd != window)
+        return;
     gPreview.bandRect = gPreview.frameWndRect;
 
     FrameZone zone = HitTestFrame(x, y);

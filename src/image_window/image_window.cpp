@@ -130,8 +130,7 @@ static LRESULT OnMouseMove(HWND window, int x, int y)
 
 static LRESULT OnLeftDown(HWND window, int x, int y)
 {
-    TakeFocusOnPress(window);
-    if (!MouseFree())
+    if (!TakeFocusOnPress(window) || !MouseFree())
         return 0;
     // With neither mode a press arms nothing: it would swallow the first frame-edit press.
     if (FrameEdit())
@@ -187,8 +186,7 @@ static LRESULT OnLeftDoubleClick(HWND window, int x, int y)
 
 static LRESULT OnRightDown(HWND window)
 {
-    TakeFocusOnPress(window);
-    if (MouseFree() && ZoomTool())
+    if (TakeFocusOnPress(window) && MouseFree() && ZoomTool())
         gPreview.buttonDown = 1;
     return 0;
 }

@@ -30,10 +30,11 @@ void ApplyKeyboardFlag()
         RepaintImageWindow();
 }
 
-void TakeFocusOnPress(HWND window)
+bool TakeFocusOnPress(HWND window)
 {
     if (KeyboardOn() && GetFocus() != window)
         SetFocus(window);
+    return gPreview.imageWnd == window;
 }
 
 // The system hides focus cues until the keyboard is used, if the user wants it so.
@@ -147,10 +148,12 @@ LRESULT OnChar(HWND window, WPARAM character, LPARAM lParam)
     return DefWindowProcA(window, WM_CHAR, character, lParam);
 }
 
+// The cue is painted with the next paint, not at once: the focus moves during a press, and a
+// paint calls the host's image service, which may destroy the component.
 LRESULT OnFocusChanged(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (KeyboardOn())
-        RepaintImageWindow();
+        InvalidateRect(window, NULL, FALSE);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 

@@ -6,7 +6,9 @@
 
 // The window is a tab stop exactly while PF_KEYBOARD is set.
 void ApplyKeyboardFlag();
-void TakeFocusOnPress(HWND window);
+// False when the window is no longer the component's: the focus change let the host run, and it
+// may have destroyed the component.
+bool TakeFocusOnPress(HWND window);
 // The focus rectangle, drawn into a paint's memory context whose origin is update's top-left.
 void DrawFocusCue(HDC mem, const RECT *update);
 

@@ -397,6 +397,9 @@ static LRESULT CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam,
     case WM_MOUSEHWHEEL: OnWheel(wParam, lParam, true); return 0;
     case WM_SCANNER_PROGRESS:
     case WM_SCANNER_DONE: OnScannerMessage(message, wParam, lParam); return 0;
+    // The component's windows are children: they hear of the system's colours through the host.
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE: SendMessageA(gDemo.imageWnd, message, wParam, lParam); return 0;
     case WM_CLOSE: CloseDemoDialog(); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
@@ -532,7 +535,7 @@ bool OpenDemoDialog(bool atOrigin)
     gDemo.docWidth = size.cx;
     gDemo.docHeight = size.cy;
     gDemo.frame = PageDefaultFrame(gDemo.page);
-    gDemo.flags = PF_FRAME_EDIT | PF_UNIT_INCH;
+    gDemo.flags = PF_FRAME_EDIT | PF_UNIT_INCH | PF_KEYBOARD;
     gDemo.unitDpi = INITIAL_DPI;
     gDemo.zoomCursor = CreateZoomCursor();
 

@@ -5,10 +5,6 @@
 #include "automation_client.h"
 #include "fixture.h"
 
-#ifndef PF_KEYBOARD
-#define PF_KEYBOARD 0x20000u
-#endif
-
 namespace
 {
 

@@ -75,6 +75,9 @@ struct Soak {
     std::vector<ImageHandle *> images; // host-owned, freed at the end of the run
     int hookPlan = -1;                 // what the next notification does, -1 for nothing
     int hookCode = 0;                  // the code it waits for, 0 for any
+    bool planInService = false;        // the plan runs at the next image-service call instead
+    bool inCreate = false;             // inside the host's Create call
+    bool repaintInCreate = false;      // the dialog repaints the image window as windows come
     int hookDepth = 0;
     int echoDepth = 0; // the hook depth at which SetDocument's PN_FRAME_SET echoes the host's frame
     RECT echoFrame = {};
@@ -87,7 +90,7 @@ struct Soak {
 // What the runs did, to show that the soak reaches what it is meant to.
 struct Counts {
     int creates, failedCreates, closedDialogs, reentries, presses, notifications, windowsMoved,
-        capturesTaken;
+        capturesTaken, keys;
 };
 
 Soak gSoak;
@@ -281,6 +284,8 @@ DWORD RandomFlags()
         f |= PF_NO_RULER_MARKS;
     if (r.Chance(6))
         f |= PF_INPUT_LOCKED;
+    if (r.Chance(50))
+        f |= PF_KEYBOARD;
     if (r.Chance(5))
         f |= (DWORD)r.Next() & ~(PF_FRAME_EDIT | PF_ZOOM_TOOL | PF_HIDE_FRAME | PF_DISABLED |
                                  PF_UNIT_MASK | PF_FROZEN | PF_NO_RULER_MARKS | PF_INPUT_LOCKED);
@@ -393,6 +398,21 @@ HCURSOR RandomCursor(LPCSTR id) { return gSoak.rng.Chance(50) ? NULL : LoadCurso
 
 // ---- the dialog and the lifecycle
 
+// The dialog hears of each window the component creates; a host that repaints there runs the
+// image service, and with it the planned calls, inside Create.
+WNDPROC gDialogProc = NULL;
+
+LRESULT CALLBACK SoakDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && gSoak.inCreate &&
+        gSoak.repaintInCreate) {
+        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
+        if (image && (HWND)lParam != image)
+            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    return CallWindowProcA(gDialogProc, window, message, wParam, lParam);
+}
+
 HWND MakeDialog(Layout layout)
 {
     RECT image = IMAGE_PLACEHOLDER, rulerX = RULER_X_PLACEHOLDER, rulerY = RULER_Y_PLACEHOLDER;
@@ -423,7 +443,9 @@ HWND MakeDialog(Layout layout)
     default: break;
     }
     Placeholder p[3] = {{rulerXId, rulerX}, {rulerYId, rulerY}, {imageId, image}};
-    return CreateHostDialog(0, 0, width, height, p, 3);
+    HWND dialog = CreateHostDialog(0, 0, width, height, p, 3);
+    gDialogProc = (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)SoakDialogProc);
+    return dialog;
 }
 
 // Without a window manager, Wine waits 2 s for a shown top-level window to be unmapped; one
@@ -445,10 +467,50 @@ void NewDialog()
     DrainQueue();
 }
 
+enum HookPlan {
+    PLAN_SET_FRAME,
+    PLAN_SET_FRAME_EXTREME,
+    PLAN_SET_DOCUMENT,
+    PLAN_DESTROY,
+    PLAN_SET_FLAGS,
+    PLAN_DISABLE,
+    PLAN_SET_IMAGES,
+    PLAN_DESTROY_AND_CREATE,
+    PLAN_PRESS,             // a new press, as a host forwarding a click might send
+    PLAN_PRESS_AND_DESTROY, // a new press, then Destroy
+    PLAN_COUNT
+};
+
+void RunServicePlan();
+
+ImageHandle *KELVO_CALL SoakExtract(ImageHandle *source, const RECT *region, DWORD a, DWORD b,
+                                    DWORD c)
+{
+    RunServicePlan();
+    return RecordingImageService()->ExtractRegion(source, region, a, b, c);
+}
+
+void KELVO_CALL SoakRelease(ImageHandle *image)
+{
+    RecordingImageService()->ReleaseImage(image);
+    RunServicePlan();
+}
+
+// The recording service, whose calls may also call the table back.
+ImageService *SoakService()
+{
+    static ImageService service;
+    service = *RecordingImageService();
+    service.ExtractRegion = SoakExtract;
+    service.ReleaseImage = SoakRelease;
+    return &service;
+}
+
 HostSetup RandomSetup()
 {
     Random &r = gSoak.rng;
     HostSetup s = DefaultSetup(gSoak.dialog);
+    s.imageService = SoakService();
     s.flags = RandomFlags();
     s.maxZoom = RandomMaxZoom();
     s.zoom = r.Chance(50) ? 1 : RandomZoom(s.maxZoom);
@@ -484,10 +546,21 @@ void DoCreate()
     gSoak.docW = s.docWidth;
     gSoak.docH = s.docHeight;
     gSoak.heldFrame = s.frame;
+    // Now and then the host calls back from inside Create: its dialog repaints the image window
+    // as the windows come, and the image service runs a plan.
+    Random &r = gSoak.rng;
+    gSoak.repaintInCreate = r.Chance(20);
+    if (gSoak.repaintInCreate && r.Chance(50)) {
+        gSoak.hookPlan = r.Below(PLAN_COUNT);
+        gSoak.planInService = true;
+        gSoak.action += " with plan " + std::to_string(gSoak.hookPlan) + " in the service";
+    }
     BOOL ok = FALSE;
     Timed("Create", [&] {
         T()->CheckVersion(&INTERFACE_VERSION);
+        gSoak.inCreate = true;
         ok = T()->Create(&s);
+        gSoak.inCreate = false;
     });
     gSoak.mustDestroy = !ok;
     gCounts.creates++;
@@ -543,7 +616,7 @@ void CallSetDocument()
     gSoak.echoFrame = savedFrame;
 }
 
-// A flag change that cuts off a press reports the frame the component holds.
+// A flag change or Esc that cuts off a press reports the frame the component holds.
 template <typename Call> void CuttingOff(Call call)
 {
     int savedDepth = gSoak.cutOffDepth;
@@ -581,20 +654,6 @@ bool MouseReachesFrameEditing()
 }
 
 // ---- the notification: frames are checked, and planned calls go back into the table
-
-enum HookPlan {
-    PLAN_SET_FRAME,
-    PLAN_SET_FRAME_EXTREME,
-    PLAN_SET_DOCUMENT,
-    PLAN_DESTROY,
-    PLAN_SET_FLAGS,
-    PLAN_DISABLE,
-    PLAN_SET_IMAGES,
-    PLAN_DESTROY_AND_CREATE,
-    PLAN_PRESS,             // a new press, as a host forwarding a click might send
-    PLAN_PRESS_AND_DESTROY, // a new press, then Destroy
-    PLAN_COUNT
-};
 
 // The component pulls a frame the host hands over into the document across its far edges only,
 // one axis at a time. The properties checked: where the host's far edge lies within the
@@ -668,31 +727,37 @@ void CheckReportedFrame(int code, const RECT *frame)
 void DoCreateInPlace();
 void PressFromInside();
 
+// A Destroy from the host's callbacks; inside Create it is refused and the component stays.
+void HostDestroys()
+{
+    int result = T()->Destroy(0);
+    if (gSoak.inCreate) {
+        if (result != 0)
+            Fault("a Destroy inside Create was not refused");
+        return;
+    }
+    gSoak.created = false;
+    gSoak.mustDestroy = false;
+}
+
 void RunHookPlan(int plan)
 {
     switch (plan) {
     case PLAN_SET_FRAME: CallSetFrame(false); break;
     case PLAN_SET_FRAME_EXTREME: CallSetFrame(true); break;
     case PLAN_SET_DOCUMENT: CallSetDocument(); break;
-    case PLAN_DESTROY:
-        gSoak.created = false;
-        gSoak.mustDestroy = false;
-        T()->Destroy(0);
-        break;
+    case PLAN_DESTROY: HostDestroys(); break;
     case PLAN_SET_FLAGS: CallSetFlags(RandomFlags()); break;
     case PLAN_DISABLE: CallEnable(FALSE); break;
     case PLAN_SET_IMAGES: CallSetImages(); break;
     case PLAN_DESTROY_AND_CREATE:
-        gSoak.created = false;
-        T()->Destroy(0);
+        HostDestroys();
         DoCreateInPlace();
         break;
     case PLAN_PRESS: PressFromInside(); break;
     case PLAN_PRESS_AND_DESTROY:
         PressFromInside();
-        gSoak.created = false;
-        gSoak.mustDestroy = false;
-        T()->Destroy(0);
+        HostDestroys();
         break;
     }
 }
@@ -703,7 +768,7 @@ void SoakHook(int code, const RECT *frame)
     gCounts.notifications++;
     CheckReportedFrame(code, frame);
     // The host calls back once per plan, and not from a notification its own call caused.
-    if (gSoak.hookDepth == 1 && gSoak.hookPlan >= 0 &&
+    if (gSoak.hookDepth == 1 && gSoak.hookPlan >= 0 && !gSoak.planInService &&
         (gSoak.hookCode == 0 || gSoak.hookCode == code)) {
         int plan = gSoak.hookPlan;
         gSoak.hookPlan = -1;
@@ -715,10 +780,30 @@ void SoakHook(int code, const RECT *frame)
     gSoak.hookDepth--;
 }
 
+// The planned calls from inside the image service, once, and not from a service call they cause.
+void RunServicePlan()
+{
+    if (!gSoak.planInService || gSoak.hookPlan < 0 || gSoak.hookDepth != 0)
+        return;
+    int plan = gSoak.hookPlan;
+    gSoak.hookPlan = -1;
+    gSoak.planInService = false;
+    gCounts.reentries++;
+    gSoak.details.push_back("  inside the image service: plan " + std::to_string(plan));
+    gSoak.hookDepth++;
+    RunHookPlan(plan);
+    gSoak.hookDepth--;
+}
+
 // Create from inside a notification, in the same dialog.
 void DoCreateInPlace()
 {
     HostSetup s = RandomSetup();
+    if (gSoak.inCreate) {
+        if (T()->Create(&s))
+            Fault("a Create inside Create was not refused");
+        return;
+    }
     gSoak.created = true;
     gSoak.flags = s.flags;
     gSoak.docW = s.docWidth;
@@ -825,6 +910,43 @@ void Drag(HWND image)
     // otherwise the press is left held for later steps
 }
 
+// Posted as another program posts them: the pointer clip does not hold for these. Each is taken
+// from the queue as soon as it is posted, and only it, so real input plays no part.
+void Post(HWND image, UINT message, POINT p, WPARAM keys)
+{
+    char text[96];
+    snprintf(text, sizeof text, "posted 0x%x at (%ld,%ld) keys 0x%x", message, p.x, p.y,
+             (unsigned)keys);
+    gSoak.details.push_back("  " + std::string(text));
+    LPARAM at = At(p);
+    Timed("a posted mouse message", [&] {
+        PostMessageA(image, message, keys, at);
+        MSG msg;
+        for (int guard = 0;
+             guard < 100 && PeekMessageA(&msg, image, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);
+             guard++)
+            if (msg.message == message && msg.wParam == keys && msg.lParam == at) {
+                DispatchMessageA(&msg);
+                break;
+            }
+    });
+}
+
+void PostedDrag(HWND image)
+{
+    Random &r = gSoak.rng;
+    POINT p = RandomPoint(image);
+    Post(image, WM_LBUTTONDOWN, p, MK_LBUTTON);
+    int moves = r.Between(1, 4);
+    for (int i = 0; i < moves && IsWindow(image); i++) {
+        p.x += r.Between(-900, 900);
+        p.y += r.Between(-900, 900);
+        Post(image, WM_MOUSEMOVE, p, MK_LBUTTON);
+    }
+    if (IsWindow(image))
+        Post(image, WM_LBUTTONUP, p, 0);
+}
+
 void ScrollRequest(HWND image)
 {
     Random &r = gSoak.rng;
@@ -838,6 +960,44 @@ void ScrollRequest(HWND image)
              thumb);
     gSoak.action += std::string(" ") + text;
     Send(image, bar ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, thumb), 0);
+}
+
+// A key as the user presses it, with Ctrl and Shift in the thread's key state: an arrow, a page
+// key, Esc or Tab, or + or - as characters; sometimes the dialog manager's question first, and
+// sometimes the focus goes to the window before.
+void KeyPress(HWND image)
+{
+    Random &r = gSoak.rng;
+    const WPARAM keys[] = {VK_LEFT, VK_RIGHT, VK_UP,     VK_DOWN, VK_PRIOR, VK_NEXT,
+                           VK_HOME, VK_END,   VK_ESCAPE, VK_TAB,  VK_SPACE};
+    bool character = r.Chance(15);
+    WPARAM key = character ? (WPARAM)(r.Chance(50) ? '+' : '-') : keys[r.Below(11)];
+    bool ctrl = r.Chance(30), shift = r.Chance(30);
+    char text[96];
+    snprintf(text, sizeof text, " %s 0x%x%s%s", character ? "WM_CHAR" : "WM_KEYDOWN", (unsigned)key,
+             ctrl ? " ctrl" : "", shift ? " shift" : "");
+    gSoak.action += text;
+    if (r.Chance(20))
+        SetFocus(image);
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    MSG msg = {image, (UINT)(character ? WM_CHAR : WM_KEYDOWN), key, 1, 0, {0, 0}};
+    if (r.Chance(30))
+        Send(image, WM_GETDLGCODE, key, (LPARAM)&msg);
+    int repeats = r.Chance(20) ? r.Between(2, 30) : 1; // auto-repeat
+    for (int i = 0; i < repeats; i++) {
+        if (key == VK_ESCAPE && !character)
+            CuttingOff([&] { Send(image, msg.message, key, 1); });
+        else
+            Send(image, msg.message, key, 1);
+    }
+    gCounts.keys += repeats;
+    state[VK_CONTROL] = 0;
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
 }
 
 // An assistive program asks one of the windows for its provider, with the object id a screen
@@ -885,10 +1045,13 @@ void AssistiveStep(HWND image)
 void WindowStep(HWND image)
 {
     Random &r = gSoak.rng;
-    int pick = r.Below(100);
-    if (pick < 30) {
+    int pick = r.Below(110);
+    if (pick < 25) {
         gSoak.action = "drag";
         Drag(image);
+    } else if (pick < 30) {
+        gSoak.action = "posted drag";
+        PostedDrag(image);
     } else if (pick < 40) {
         gSoak.action = "move";
         Mouse(image, WM_MOUSEMOVE, RandomPoint(image), RandomKeys(0));
@@ -935,6 +1098,9 @@ void WindowStep(HWND image)
             InvalidateRect(image, NULL, erase);
             UpdateWindow(image);
         });
+    } else if (pick >= 100) {
+        gSoak.action = "key";
+        KeyPress(image);
     } else {
         gSoak.action = "ruler render request";
         HWND ruler =
@@ -997,7 +1163,7 @@ void HostStep()
     int pick = r.Below(112);
     char text[160];
     if (pick < 14) {
-        DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(17)) : RandomFlags();
+        DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(18)) : RandomFlags();
         snprintf(text, sizeof text, "SetFlags 0x%lx", flags);
         gSoak.action = text;
         Timed("SetFlags", [&] { CallSetFlags(flags); });
@@ -1059,8 +1225,10 @@ void HostStep()
         const int codes[] = {
             0, PN_FRAME_SET, PN_FRAME_SIZING, PN_ZOOM_CHANGED, PN_FRAME_MOVED, PN_FRAME_MOVING};
         gSoak.hookCode = codes[r.Below(6)];
-        snprintf(text, sizeof text, "next notification %d runs plan %d", gSoak.hookCode,
-                 gSoak.hookPlan);
+        gSoak.planInService = r.Chance(25);
+        snprintf(text, sizeof text, "next %s %d runs plan %d",
+                 gSoak.planInService ? "service call, not notification" : "notification",
+                 gSoak.hookCode, gSoak.hookPlan);
         gSoak.action = text;
     } else if (pick < 106) {
         HostHandlesAWindow();
@@ -1314,10 +1482,10 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
     }
     printf("soak: %u seeds of %d steps, %d failed; %d Creates (%d failed), %d dialogs closed "
            "before Destroy, %d left presses, %d notifications, %d calls back from inside them, "
-           "%d component windows changed by the host, %d captures taken by the host\n",
+           "%d component windows changed by the host, %d captures taken by the host, %d keys\n",
            (unsigned)seeds.size(), steps, failed, gCounts.creates, gCounts.failedCreates,
            gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries,
-           gCounts.windowsMoved, gCounts.capturesTaken);
+           gCounts.windowsMoved, gCounts.capturesTaken, gCounts.keys);
     CoUninitialize();
     RemoveVectoredExceptionHandler(exceptions);
     TerminateThread(watchdog, 0);

@@ -1,5 +1,7 @@
 // The tour's steps, in the order they are taken: what each does to the dialog, as a user would,
 // the notifications it must cause and what it checks beyond its screenshot.
+#include <cstdlib>
+
 #include "tour.h"
 
 // How far the moves and resizes after the new frame go, from the new frame's size.
@@ -173,6 +175,85 @@ static bool ResizeByEdge()
     return FinishStep(true);
 }
 
+// A key as the dialog's message loop hands it on: through IsDialogMessage, with Ctrl and Shift
+// in the thread's key state.
+static void Key(WPARAM key, bool ctrl, bool shift, int presses = 1)
+{
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    for (int i = 0; i < presses; i++) {
+        MSG msg = {GetFocus(), key == '+' || key == '-' ? (UINT)WM_CHAR : (UINT)WM_KEYDOWN,
+                   key,        1,
+                   0,          {0, 0}};
+        if (!IsDialogMessageA(gDemo.dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    state[VK_CONTROL] = state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
+// From the control before the preview in the dialog's order, Tab reaches the preview.
+static bool TabToPreview()
+{
+    SetFocus(GetNextDlgTabItem(gDemo.dialog, gDemo.imageWnd, TRUE));
+    HWND from = GetFocus();
+    Key(VK_TAB, false, false);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        Expect(from != gDemo.imageWnd && GetFocus() == gDemo.imageWnd,
+               "tab: Tab moves the focus from the control before the preview to the preview");
+    return true;
+}
+
+// Ctrl+arrows move ten pixels at a time, arrows one; each press reports the moved frame.
+static bool KeysMove()
+{
+    RECT moved = ClientFrame();
+    OffsetRect(&moved, -30, 4);
+    Want(FrameFromClient(PN_FRAME_MOVED, true, moved));
+    Key(VK_LEFT, true, false, 3);
+    Key(VK_DOWN, false, false, 4);
+    return FinishStep(true);
+}
+
+// Shift moves the right and the bottom edge: the frame grows by 12 x 20 pixels.
+static bool KeysResize()
+{
+    RECT sized = ClientFrame();
+    sized.right += 12;
+    sized.bottom += 20;
+    Want(FrameFromClient(PN_FRAME_SET, true, sized));
+    Key(VK_RIGHT, false, true, 12);
+    Key(VK_DOWN, true, true, 2);
+    return FinishStep(true);
+}
+
+// + zooms in one step onto the frame; - takes the view back to zoom 3 for the later steps.
+static bool KeysZoom()
+{
+    int zoom = CurrentZoom();
+    Want(ZoomTo(zoom + 1));
+    Key('+', false, false);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check) {
+        RECT f = ClientFrame();
+        POINT c = {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+        Expect(abs(c.x - ClientWidth() / 2) <= 1 && abs(c.y - ClientHeight() / 2) <= 1,
+               "zoom key: the frame's centre (%ld, %ld) in the middle of the %d x %d view", c.x,
+               c.y, ClientWidth(), ClientHeight());
+    }
+    Want(ZoomTo(zoom));
+    Key('-', false, false);
+    return true;
+}
+
 static bool DoubleClickInFrame()
 {
     RECT f = ClientFrame();
@@ -297,6 +378,13 @@ const TourStep TOUR_STEPS[] = {
     {"corner", "the frame resized by its bottom-right corner, outwards", ResizeByCorner, NULL,
      false},
     {"edge", "the frame resized by its left edge, outwards", ResizeByEdge, NULL, false},
+    {"tab", "Tab from the control before the preview: the focus rectangle inside the frame",
+     TabToPreview, NULL, false},
+    {"keys-move", "the arrow keys: Ctrl+Left three times, Down four times, the frame moves",
+     KeysMove, NULL, false},
+    {"keys-resize", "Shift+Right twelve times, Shift+Ctrl+Down twice: the frame grows", KeysResize,
+     NULL, false},
+    {"keys-zoom", "the + key: zoom 4, the view centred on the frame", KeysZoom, NULL, false},
     {"double-click", "a double click in the frame: the frame becomes the visible part",
      DoubleClickInFrame, NULL, false},
     {"unit-cm", "ruler unit centimetres", UnitCentimetres, NULL, false},

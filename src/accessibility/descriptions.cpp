@@ -7,10 +7,6 @@
 #include "interface/child_windows.h"
 #include "state/preview_state.h"
 
-#ifndef PF_KEYBOARD
-#define PF_KEYBOARD 0x20000u
-#endif
-
 const WCHAR DEFAULT_PREVIEW_NAME[] = L"Scan preview";
 const WCHAR KEYBOARD_HELP[] =
     L"Arrow keys move the frame, Ctrl+arrow keys by ten pixels; Shift+arrow keys move its right "

@@ -5,6 +5,7 @@
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "image_window/image_window.h"
 #include "interface/notify.h"
 #include "state/preview_state.h"
 
@@ -63,8 +64,5 @@ void CommitUserFrame(const RECT *docFrame, bool moved)
     AccessibleFrameChanged();
     NotifyHost(moved ? PN_FRAME_MOVED : PN_FRAME_SET, &gPreview.setup.frame);
     // The host may have destroyed the component from inside the notification.
-    if (!gPreview.imageWnd)
-        return;
-    InvalidateRect(gPreview.imageWnd, NULL, FALSE);
-    UpdateWindow(gPreview.imageWnd);
+    RepaintImageWindow();
 }

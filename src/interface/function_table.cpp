@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "image_window/image_window.h"
 #include "interface/child_windows.h"
 #include "interface/component.h"
 #include "interface/notify.h"
@@ -18,16 +19,6 @@ int NotifyHost(int code, const RECT *frame)
     if (!gPreview.setup.notify)
         return 0;
     return gPreview.setup.notify(code, frame, gPreview.setup.context);
-}
-
-// Before Create and after Destroy there is no window to repaint, and InvalidateRect would take
-// the null handle for every window on the screen.
-static void RepaintImageWindow()
-{
-    if (!gPreview.imageWnd)
-        return;
-    InvalidateRect(gPreview.imageWnd, NULL, FALSE);
-    UpdateWindow(gPreview.imageWnd);
 }
 
 static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)

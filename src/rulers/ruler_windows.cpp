@@ -9,8 +9,7 @@
 
 static void FillBackground(HWND window, HDC dc, const RECT *area)
 {
-    HBRUSH background =
-        CreateSolidBrush(GetSysColor(IsWindowEnabled(window) ? COLOR_BTNFACE : COLOR_GRAYTEXT));
+    HBRUSH background = CreateSolidBrush(RulerColorsFor(IsWindowEnabled(window)).back);
     FillRect(dc, area, background);
     DeleteObject(background);
 }

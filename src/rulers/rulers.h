@@ -4,6 +4,14 @@
 
 #include <windows.h>
 
+struct RulerColors {
+    COLORREF back;  // the background
+    COLORREF edge;  // the line along the image, and a disabled ruler's marks
+    COLORREF marks; // ticks and numbers
+};
+// The ruler's own colours, or at high contrast the system's window, window-text and grey-text.
+RulerColors RulerColorsFor(BOOL enabled);
+
 void CreateLabelFont();
 void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled);
 

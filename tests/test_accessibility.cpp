@@ -144,7 +144,8 @@ class AccessibilityTest : public PreviewTest
         BY_DOUBLE_CLICK,
         BY_SET_DOCUMENT,
         BY_TRANSFORM,
-        BY_UNIT
+        BY_UNIT,
+        BY_KEY
     };
     void ChangeFrame(Cause cause)
     {
@@ -163,6 +164,10 @@ class AccessibilityTest : public PreviewTest
         case BY_SET_DOCUMENT: T()->SetDocument(&size, NULL); break;
         case BY_TRANSFORM: Transform()->Resize(50, 50); break;
         case BY_UNIT: T()->SetFlags(PF_FRAME_EDIT | PF_UNIT_CM); break;
+        case BY_KEY:
+            T()->SetFlags(PF_FRAME_EDIT | PF_KEYBOARD);
+            SendMessageA(ImageWnd(), WM_KEYDOWN, VK_RIGHT, 1);
+            break;
         }
     }
 
@@ -456,10 +461,15 @@ TEST_F(AccessibilityTest, FrameChangesRaiseTheirEvents)
         const char *what;
         Cause cause;
     } cases[] = {
-        {"SetFrame", BY_SET_FRAME},        {"scroll", BY_SCROLL},
-        {"zoom click", BY_ZOOM_CLICK},     {"drag", BY_DRAG},
-        {"double click", BY_DOUBLE_CLICK}, {"SetDocument", BY_SET_DOCUMENT},
-        {"transform", BY_TRANSFORM},       {"unit", BY_UNIT},
+        {"SetFrame", BY_SET_FRAME},
+        {"scroll", BY_SCROLL},
+        {"zoom click", BY_ZOOM_CLICK},
+        {"drag", BY_DRAG},
+        {"double click", BY_DOUBLE_CLICK},
+        {"SetDocument", BY_SET_DOCUMENT},
+        {"transform", BY_TRANSFORM},
+        {"unit", BY_UNIT},
+        {"arrow key", BY_KEY},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,6 +502,47 @@ TEST_F(AccessibilityTest, FrameChangesRaiseTheirEvents)
             located |= call.a == EVENT_OBJECT_LOCATIONCHANGE && call.window == ImageWnd() &&
                        (LONG)call.b == OBJID_CLIENT;
         EXPECT_TRUE(located);
+        Destroy();
+    }
+}
+
+// A point on the frame's visible part finds the frame; elsewhere the window itself (null).
+TEST_F(AccessibilityTest, PointsFindTheFrameWhereItShows)
+{
+    ASSERT_TRUE(Create());
+    IRawElementProviderSimple *window = ProviderOf(ImageWnd());
+    IRawElementProviderFragmentRoot *root = NULL;
+    ASSERT_EQ(window->QueryInterface(IID_IRawElementProviderFragmentRoot, (void **)&root), S_OK);
+    RECT frame = Bounds();
+    IRawElementProviderFragment *found = NULL;
+    struct Point {
+        LONG x, y;
+        bool onFrame;
+    } points[] = {{frame.left, frame.top, true},
+                  {frame.right - 1, frame.bottom - 1, true},
+                  {frame.right, frame.top, false},
+                  {frame.left - 1, frame.bottom - 1, false}};
+    for (const Point &p : points) {
+        EXPECT_EQ(root->ElementProviderFromPoint((double)p.x, (double)p.y, &found), S_OK);
+        EXPECT_EQ(found, p.onFrame ? FrameFragment() : nullptr) << p.x << ", " << p.y;
+    }
+}
+
+// The element takes the focus for the keys only where the keys work.
+TEST_F(AccessibilityTest, FocusFollowsTheKeyboardFlag)
+{
+    for (DWORD flags : {(DWORD)PF_FRAME_EDIT, (DWORD)(PF_FRAME_EDIT | PF_KEYBOARD)}) {
+        setup.flags = flags;
+        ASSERT_TRUE(Create());
+        SetFocus(dialog);
+        UiaNode window = NodeOf(ImageWnd());
+        VARIANT v;
+        VariantInit(&v);
+        gClient.GetPropertyValue(window, 30009 /* IsKeyboardFocusable */, &v);
+        EXPECT_EQ(v.vt, VT_BOOL);
+        EXPECT_EQ(v.boolVal != VARIANT_FALSE, (flags & PF_KEYBOARD) != 0);
+        EXPECT_EQ(FrameFragment()->SetFocus(), S_OK);
+        EXPECT_EQ(GetFocus() == ImageWnd(), (flags & PF_KEYBOARD) != 0);
         Destroy();
     }
 }

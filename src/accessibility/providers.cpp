@@ -46,6 +46,7 @@ static bool Alive(const Element *e)
 }
 
 static bool FrameHidden() { return (gPreview.setup.flags & PF_HIDE_FRAME) != 0; }
+static bool KeyboardOn() { return (gPreview.setup.flags & PF_KEYBOARD) != 0; }
 
 // Where the mouse could move or resize the frame.
 static bool FrameChangeable() { return FrameEditableByUser() && !FrameHidden(); }
@@ -139,6 +140,7 @@ static void ImageProperty(PROPERTYID id, VARIANT *v)
         if (text[0])
             SetText(v, text);
         break;
+    case UIA_IsKeyboardFocusablePropertyId: SetBool(v, KeyboardOn()); break;
     default: break;
     }
 }
@@ -346,12 +348,14 @@ static HRESULT STDMETHODCALLTYPE FragmentEmbeddedRoots(IRawElementProviderFragme
     return Alive(FromFragment(i)) ? S_OK : UIA_E_ELEMENTNOTAVAILABLE;
 }
 
-// The keys act on the frame through the image window, which takes the focus for both.
+// The keys act on the frame through the image window, which takes the focus for both; without
+// PF_KEYBOARD the window takes no focus.
 static HRESULT STDMETHODCALLTYPE FragmentSetFocus(IRawElementProviderFragment *i)
 {
     if (!Alive(FromFragment(i)))
         return UIA_E_ELEMENTNOTAVAILABLE;
-    SetFocus(gPreview.imageWnd);
+    if (KeyboardOn())
+        SetFocus(gPreview.imageWnd);
     return S_OK;
 }
 
@@ -373,10 +377,11 @@ static HRESULT STDMETHODCALLTYPE RootFromPoint(IRawElementProviderFragmentRoot *
     *out = NULL;
     if (!Alive(FromRoot(i)))
         return UIA_E_ELEMENTNOTAVAILABLE;
+    // Elsewhere in the window the point is on the root itself, which null stands for.
     RECT frame = FrameScreenRect();
     POINT p = {RoundHalfUpToInt(x), RoundHalfUpToInt(y)};
-    *out = PtInRect(&frame, p) ? &ElementOf(ELEMENT_FRAME)->fragment
-                               : &ElementOf(ELEMENT_IMAGE)->fragment;
+    if (PtInRect(&frame, p))
+        *out = &ElementOf(ELEMENT_FRAME)->fragment;
     return S_OK;
 }
 

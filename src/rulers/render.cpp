@@ -9,7 +9,6 @@
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
-const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
 const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
 const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
 // Numbered ticks stand at least this many pixels apart at 96 dpi.

@@ -50,6 +50,7 @@ void PreviewTest::SetUp()
     SetNotificationHook(NULL);
     SetNotificationResult(0);
     ClearFakeCursorPos();
+    SetFakeDialogDpi(0);
     PumpMessages();
     Notifications().clear();
     ServiceCalls().clear();
@@ -75,6 +76,7 @@ void PreviewTest::TearDown()
     PumpMessages();
     SetNotificationHook(NULL);
     ClearFakeCursorPos();
+    SetFakeDialogDpi(0);
 }
 
 BOOL PreviewTest::Create()

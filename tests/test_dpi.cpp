@@ -1,7 +1,7 @@
 // The component at the display resolution of the Wine prefix it runs in (96, 144 or 192 dpi):
 // the rulers' numbers read back from the rendered bitmaps stand apart and on their ticks in
 // every unit, resolution and zoom, and the frame's hit zones grow with the resolution. Dialogs
-// at resolutions of their own (96 to 240 dpi): no tick runs through a number, and the edge line
+// at resolutions of their own (96 to 288 dpi): no tick runs through a number, and the edge line
 // runs on past the document.
 #include <algorithm>
 #include <cmath>
@@ -350,7 +350,7 @@ struct DialogDpiCase {
 std::vector<DialogDpiCase> DialogDpiCases()
 {
     std::vector<DialogDpiCase> out;
-    for (int dpi : {96, 120, 168, 192, 240})
+    for (int dpi : {96, 120, 168, 192, 240, 288})
         for (WORD zoom : {1, 3}) {
             out.push_back({dpi, PF_UNIT_INCH, 300, zoom});
             out.push_back({dpi, PF_UNIT_CM, 300, zoom});
@@ -371,7 +371,7 @@ std::string DialogDpiCaseName(const ::testing::TestParamInfo<DialogDpiCase> &inf
 
 // A dialog on a monitor of its own resolution, whatever the system's: the component takes the
 // dialog's resolution from GetDpiForWindow. Its layout grows with the resolution and still
-// fits the test host's window at 240 dpi.
+// fits the test host's window at 240 dpi, where the edge line is read from the screen.
 class DialogAtDpiTest : public PreviewTest
 {
   protected:

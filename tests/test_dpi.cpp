@@ -20,8 +20,9 @@ int SystemDpi()
     return dpi;
 }
 
-// A size given at 96 dpi at the system's resolution, rounded half up.
-int Scaled(int pixels) { return (int)(pixels * SystemDpi() / 96.0 + 0.5); }
+// A size given at 96 dpi at another resolution, or at the system's, rounded half up.
+int ScaledTo(int pixels, int dpi) { return (int)(pixels * dpi / 96.0 + 0.5); }
+int Scaled(int pixels) { return ScaledTo(pixels, SystemDpi()); }
 
 // A ruler bitmap's pixels, each told as ink (nearer the marks' colour than the background).
 struct Ink {
@@ -269,8 +270,6 @@ INSTANTIATE_TEST_SUITE_P(Dpi, DpiRulerTest, ::testing::ValuesIn(RulerCases()),
 
 namespace
 {
-
-int ScaledTo(int pixels, int dpi) { return (int)(pixels * dpi / 96.0 + 0.5); }
 
 // The numbers the component wrote, drawn again by us in the same font and colour on the
 // background alone: the ink a number's box may hold.

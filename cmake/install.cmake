@@ -6,10 +6,13 @@ include(CMakePackageConfigHelpers)
 set(KELVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelvoPreview)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(KELVO_PACKAGE_SYSTEM win64)
+    set(KELVO_PACKAGE_ARCH_TEXT 64-bit)
 else()
     set(KELVO_PACKAGE_SYSTEM win32)
+    set(KELVO_PACKAGE_ARCH_TEXT 32-bit)
 endif()
 set(KELVO_PACKAGE_FILE_NAME kelvo-preview-${PROJECT_VERSION}-${KELVO_PACKAGE_SYSTEM})
+set(KELVO_MIN_WINDOWS_TEXT 7)
 
 # Installed programs carry their debug information beside them: the PDB that lld wrote next to
 # the program (clang), or the DWARF that installing moves out of the program into a file that the
@@ -41,6 +44,11 @@ endfunction()
 
 kelvo_install_program(kelvo_preview runtime)
 install(FILES include/kelvo_preview.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT runtime)
+# At the root, what someone who just unpacked the archive opens first.
+configure_file(cmake/README.txt.in ${PROJECT_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE ${PROJECT_BINARY_DIR}/package/LICENSE.txt COPYONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/README.txt ${PROJECT_BINARY_DIR}/package/LICENSE.txt
+        DESTINATION . COMPONENT runtime)
 # The documents keep their folders, so the README's links hold in the installed tree too.
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)

@@ -19,9 +19,9 @@ extern "C" {
 
 /* The release this header belongs to (guide 13). */
 #define KELVO_RELEASE_MAJOR 1
-#define KELVO_RELEASE_MINOR 0
+#define KELVO_RELEASE_MINOR 1
 #define KELVO_RELEASE_PATCH 0
-#define KELVO_RELEASE_STRING "1.0.0"
+#define KELVO_RELEASE_STRING "1.1.0"
 
 /* Every entry of the function table, the notification callback and the two image-service
  * entries the component calls use the C calling convention (__cdecl). */

@@ -58,7 +58,7 @@ static BOOL KELVO_CALL Create(const HostSetup *setup)
 static int KELVO_CALL Destroy(int unused)
 {
     if (Tracing())
-        TraceLine("Destroy(%d)", unused);
+        TraceDestroy(unused);
     return DestroyComponent();
 }
 

@@ -77,6 +77,13 @@ static int FailedPlaceholder(const HostSetup *s)
     return gPreview.rulerXWnd ? s->rulerYId : s->rulerXId;
 }
 
+void TraceDestroy(int unused)
+{
+    TraceLine("Destroy(%d)", unused);
+    if (gPreview.creating)
+        TraceLine("Destroy refused: called from inside Create, from the host's callback");
+}
+
 void TraceCreateResult(const HostSetup *given, BOOL created)
 {
     if (created) {
@@ -84,6 +91,11 @@ void TraceCreateResult(const HostSetup *given, BOOL created)
         return;
     }
     DWORD error = GetLastError();
+    // Still set after the refused call: the Create it came from goes on.
+    if (gPreview.creating) {
+        TraceLine("Create refused: called from inside Create, from the host's callback");
+        return;
+    }
     if (!IsWindow(given->dialog)) {
         TraceLine("Create refused: the dialog %p is not a window", (void *)given->dialog);
         return;

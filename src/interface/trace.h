@@ -13,6 +13,7 @@ void TraceLine(const char *format, ...);
 void TraceCheckVersion(const InterfaceVersion *version, BOOL accepted);
 void TraceCreate(const HostSetup *setup);
 void TraceCreateResult(const HostSetup *given, BOOL created);
+void TraceDestroy(int unused);
 void TraceImages(const ImageHandle *preview, const ImageHandle *overlay);
 void TraceRect(const char *call, const RECT *r);
 void TraceFrameCorrection(const RECT *given);

@@ -1,19 +1,11 @@
 # From the build to a host on the user's machine: makes this architecture's ZIP archive, unpacks
 # it with the platform's unzip, checks what it holds (check_archive.cmake), builds a host project
 # made from the README's example against it with find_package, also from a toolchain file that
-# re-roots package searches, and runs each build of that host under Wine against the unpacked DLL. With SOURCE_DIR set,
-# the host project takes the component's sources by add_subdirectory instead, and must get
-# neither its tests, demo and benchmark nor its -Werror.
+# re-roots package searches, and runs each build of that host under Wine against the unpacked
+# DLL. With SOURCE_DIR set, the host project takes the component's sources by add_subdirectory
+# instead, and must get neither its tests, demo and benchmark nor its -Werror.
 include(${CMAKE_CURRENT_LIST_DIR}/readme_example.cmake)
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-        string(REPLACE ";" " " line "${ARGN}")
-        message(FATAL_ERROR "${line}\nfailed (${rc}):\n${out}")
-    endif()
-    set(output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 # Builds a configured consumer, checks that the DLL was copied next to it, and runs it under Wine
 # against the DLL in dll_dir.

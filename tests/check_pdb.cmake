@@ -4,14 +4,7 @@
 # the procedures and source files of the program's code. Needs PROGRAM, PDB, LLVM_READOBJ,
 # LLVM_PDBUTIL, PUBLICS (names, separated by commas, that must be among the public symbols,
 # mangled or not, and have procedure records) and SOURCE_FOLDER (of the program's sources).
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        string(REPLACE ";" " " line "${ARGN}")
-        message(FATAL_ERROR "${line}\nfailed (${rc}):\n${out}${err}")
-    endif()
-    set(output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 string(REPLACE "," ";" PUBLICS "${PUBLICS}")
 get_filename_component(pdb_name ${PDB} NAME)

@@ -108,6 +108,13 @@ class TraceTest : public PreviewTest
     }
 
     PVOID handler = NULL;
+
+  public:
+    // For the cases' routines.
+    using PreviewTest::Create;
+    using PreviewTest::ImageWnd;
+    using PreviewTest::setup;
+    using PreviewTest::T;
     ImageHandle *preview = NULL;
 };
 
@@ -208,6 +215,91 @@ TEST_F(TraceTest, SwitchIsReadAgainAtCreate)
     ASSERT_TRUE(Create());
     Destroy();
     EXPECT_EQ(gLines, std::vector<std::string>{Line("CheckVersion(0.9.1.0) = 1")});
+}
+
+// Each input the component takes otherwise than given, or cannot use, and what it says of it.
+TEST_F(TraceTest, InputsItCorrectsOrCannotUse)
+{
+    ReloadWith("1");
+    struct Case {
+        const char *what;
+        std::string (*act)(TraceTest *test); // the line it must cause
+    } cases[] = {
+        {"zoom 0",
+         [](TraceTest *t) {
+             t->setup.zoom = 0;
+             EXPECT_TRUE(t->Create());
+             return std::string("Create: zoom 0 is taken as 1");
+         }},
+        {"an empty document",
+         [](TraceTest *t) {
+             t->setup.docHeight = 0;
+             EXPECT_TRUE(t->Create());
+             return std::string(
+                 "Create: the document extent 81600 x 0 is not above 0: nothing is shown");
+         }},
+        {"a frame past the document at Create",
+         [](TraceTest *t) {
+             SetRect(&t->setup.frame, 0, 100000, 9600, 110000);
+             EXPECT_TRUE(t->Create());
+             return std::string("frame (0, 100000, 9600, 110000) passes the document's 81600 x "
+                                "105600: pulled back to (0, 95600, 9600, 105600)");
+         }},
+        {"SetDocument of no extent",
+         [](TraceTest *t) {
+             EXPECT_TRUE(t->Create());
+             SIZE none = {-5, 9600};
+             t->T()->SetDocument(&none, NULL);
+             return std::string(
+                 "SetDocument: the document extent -5 x 9600 is not above 0: nothing is shown");
+         }},
+        {"an image handle without a block",
+         [](TraceTest *t) {
+             EXPECT_TRUE(t->Create());
+             static ImageHandle empty = {NULL, 0};
+             t->T()->SetImages(NULL, &empty);
+             return std::string(
+                 "SetImages: the overlay handle has no DibImage: it shows as no image");
+         }},
+        {"an overlay of another size than the frame",
+         [](TraceTest *t) {
+             EXPECT_TRUE(t->Create());
+             RECT frame;
+             t->T()->GetFrameRect(&frame);
+             t->preview = MakeSolidImage24(3, 4, RGB(1, 2, 3));
+             t->T()->SetImages(NULL, t->preview);
+             return "SetImages: the overlay is 3 x 4, the view needs " +
+                    std::to_string(frame.right - frame.left) + " x " +
+                    std::to_string(frame.bottom - frame.top);
+         }},
+        {"no image service",
+         [](TraceTest *t) {
+             t->setup.imageService = NULL;
+             EXPECT_TRUE(t->Create());
+             SIZE size;
+             t->T()->GetImageSize(&size);
+             t->preview = MakeSolidImage24(size.cx, size.cy, RGB(0, 0, 0));
+             t->T()->SetImages(t->preview, NULL);
+             RECT part = {0, 0, 5, 6};
+             InvalidateRect(t->ImageWnd(), &part, FALSE);
+             UpdateWindow(t->ImageWnd());
+             return std::string(
+                 "paint: preview region (0, 0, 5, 6) not drawn: the host gave no image service");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setup = DefaultSetup(dialog);
+        gLines.clear();
+        std::string want = Line(c.act(this));
+        Destroy();
+        FreeImage(preview);
+        preview = NULL;
+        bool found = false;
+        for (const std::string &line : gLines)
+            found = found || line == want;
+        EXPECT_TRUE(found) << want << "among\n" << Dump(gLines);
+    }
 }
 
 // A Create that fails says why: the placeholder the dialog lacks, or a dialog that is no window.

@@ -536,10 +536,10 @@ TEST_F(ViewAcrossCreateTest, LargerDialogKeepsTheDocumentPointAtTheTopLeft)
     CreateAndScrollTo(origin);
     SIZE large = ImageSize();
     // Zoom 3 in a window half as large again: an image half as large again.
-    EXPECT_NEAR(large.cx, small.cx * 3 / 2, 2);
+    EXPECT_NEAR(large.cx, small.cx * 1.5, 2);
     POINT now = ViewOrigin();
     // Within one pixel of the new view.
-    EXPECT_NEAR(now.x, origin.x, setup.docWidth / large.cx + 1);
-    EXPECT_NEAR(now.y, origin.y, setup.docHeight / large.cy + 1);
+    EXPECT_NEAR(now.x, origin.x, setup.docWidth / (double)large.cx + 1);
+    EXPECT_NEAR(now.y, origin.y, setup.docHeight / (double)large.cy + 1);
     EXPECT_GT(GetScrollPos(ImageWnd(), SB_HORZ), 230);
 }

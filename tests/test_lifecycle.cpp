@@ -275,20 +275,6 @@ void KELVO_CALL ReenteringRelease(ImageHandle *image)
     Reenter();
 }
 
-// The host's dialog hears of each window the component creates (WM_PARENTNOTIFY, inside the
-// creation) and repaints the image window there, which runs the image service inside Create.
-WNDPROC gDialogProc = NULL;
-
-LRESULT CALLBACK RepaintingDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && gInOuterCreate) {
-        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
-        if (image && (HWND)lParam != image)
-            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
-    }
-    return CallWindowProcA(gDialogProc, window, message, wParam, lParam);
-}
-
 // A Create or Destroy from inside the image service during Create is refused, whatever the
 // placeholder ids; the outer Create completes, and one Destroy leaves nothing of the component.
 TEST_F(LifecycleTest, CreateOrDestroyFromTheImageServiceDuringCreateIsRefused)
@@ -316,8 +302,7 @@ TEST_F(LifecycleTest, CreateOrDestroyFromTheImageServiceDuringCreateIsRefused)
                 gReentryCall = call;
                 gReentries = gReentriesInCreate = 0;
                 gReentryCreated = TRUE;
-                gDialogProc =
-                    (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)RepaintingDialog);
+                RepaintImageWindowAtEachCreation(dialog, &gInOuterCreate);
                 gInOuterCreate = true;
                 T()->CheckVersion(&INTERFACE_VERSION);
                 created = true;

@@ -42,6 +42,25 @@ std::string Dump(const std::vector<std::string> &lines)
     return all;
 }
 
+// A Create or Destroy from the image service while Create paints the image window.
+bool gInCreate = false;
+bool gReenterWithCreate = false;
+bool gReentered = false;
+HostSetup gReentrySetup;
+
+ImageHandle *KELVO_CALL ReenteringExtract(ImageHandle *source, const RECT *region, DWORD a, DWORD b,
+                                          DWORD c)
+{
+    if (gInCreate && !gReentered) {
+        gReentered = true;
+        if (gReenterWithCreate)
+            gKelvo.table->Create(&gReentrySetup);
+        else
+            gKelvo.table->Destroy(0);
+    }
+    return RecordingImageService()->ExtractRegion(source, region, a, b, c);
+}
+
 class TraceTest : public PreviewTest
 {
   protected:
@@ -300,6 +319,39 @@ TEST_F(TraceTest, InputsItCorrectsOrCannotUse)
             found = found || line == want;
         EXPECT_TRUE(found) << want << "among\n" << Dump(gLines);
     }
+}
+
+// A Create or Destroy that the host calls from inside Create is refused, and said to be.
+TEST_F(TraceTest, CallsFromInsideCreateAreSaidToBeRefused)
+{
+    ReloadWith("1");
+    ImageHandle *image = MakeSolidImage24(464, 600, RGB(10, 200, 30));
+    ImageService service = *RecordingImageService();
+    service.ExtractRegion = ReenteringExtract;
+    for (bool withCreate : {true, false}) {
+        SCOPED_TRACE(withCreate ? "Create" : "Destroy");
+        setup = DefaultSetup(dialog);
+        setup.imageService = &service;
+        setup.previewImage = image;
+        setup.zoom = 2; // the window shows part of the preview, which the service cuts out
+        gReentrySetup = setup;
+        gReenterWithCreate = withCreate;
+        gReentered = false;
+        RepaintImageWindowAtEachCreation(dialog, &gInCreate);
+        gLines.clear();
+        gInCreate = true;
+        EXPECT_TRUE(Create());
+        gInCreate = false;
+        ASSERT_TRUE(gReentered) << "the service was not called during Create";
+        std::string refusal = Line(std::string(withCreate ? "Create" : "Destroy") +
+                                   " refused: called from inside Create, from the host's callback");
+        bool found = false;
+        for (const std::string &line : gLines)
+            found = found || line == refusal;
+        EXPECT_TRUE(found) << Dump(gLines);
+        Destroy();
+    }
+    FreeImage(image);
 }
 
 // A Create that fails says why: the placeholder the dialog lacks, or a dialog that is no window.

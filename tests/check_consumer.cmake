@@ -68,7 +68,7 @@ kelvo_build_and_run_consumer(${WORK_DIR}/consumer ${dll_dir})
 # KelvoPreview_DIR.
 if(NOT DEFINED SOURCE_DIR)
     set(rerooting ${WORK_DIR}/rerooting.cmake)
-    file(WRITE ${rerooting} "set(CMAKE_SYSTEM_NAME Windows)
+    set(rerooting_text "set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${PROCESSOR})
 set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc-posix)
 set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
@@ -78,6 +78,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 ")
+    file(WRITE ${rerooting} "${rerooting_text}")
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer_prefix
                     -DCMAKE_TOOLCHAIN_FILE=${rerooting} -DCMAKE_BUILD_TYPE=Release
                     -DCMAKE_PREFIX_PATH=${prefix} -DKELVO_EXAMPLE_DIR=${WORK_DIR}/example
@@ -95,4 +96,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
         -DCMAKE_TOOLCHAIN_FILE=${rerooting} -DCMAKE_BUILD_TYPE=Release
         -DKelvoPreview_DIR=${prefix}/lib/cmake/KelvoPreview -DKELVO_EXAMPLE_DIR=${WORK_DIR}/example)
     kelvo_build_and_run_consumer(${WORK_DIR}/consumer_dir ${dll_dir})
+
+    # A host of the other pointer size is refused the package by its version file.
+    if(PROCESSOR STREQUAL "i686")
+        set(other x86_64)
+    else()
+        set(other i686)
+    endif()
+    string(REPLACE "${PROCESSOR}" "${other}" other_toolchain_text "${rerooting_text}")
+    file(WRITE ${WORK_DIR}/other_size.cmake "${other_toolchain_text}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer_other
+                    -DCMAKE_TOOLCHAIN_FILE=${WORK_DIR}/other_size.cmake -DCMAKE_BUILD_TYPE=Release
+                    -DKelvoPreview_DIR=${prefix}/lib/cmake/KelvoPreview
+                    -DKELVO_EXAMPLE_DIR=${WORK_DIR}/example
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(rc EQUAL 0 OR NOT out MATCHES "KelvoPreviewConfig.cmake")
+        message(FATAL_ERROR "a ${other} host took the ${PROCESSOR} package:\n${out}")
+    endif()
 endif()

@@ -84,3 +84,5 @@ FARPROC UiaRecordingProc(const char *name, FARPROC system);
 // Makes the component's GetCursorPos answer this screen point until cleared.
 void SetFakeCursorPos(int x, int y);
 void ClearFakeCursorPos();
+// Makes the component see its dialog at this resolution (GetDpiForWindow), 0 for the system's.
+void SetFakeDialogDpi(UINT dpi);

@@ -88,6 +88,7 @@ struct PreviewState {
     HMODULE uiaCoreModule;
     HMODULE oleAutModule;
     bool providersServed; // a provider was handed out and Destroy disconnects them
+    int tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
 };
 
 extern PreviewState gPreview;

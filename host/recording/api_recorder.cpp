@@ -84,7 +84,8 @@ static FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
 {
     if (gFakeDialogDpi && HIWORD((UINT_PTR)name) && strcmp(name, "GetDpiForWindow") == 0)
         return (FARPROC)(void *)FakeGetDpiForWindow;
-    return RealGetProcAddress(module, name);
+    // Those of UI Automation are recorded.
+    return UiaRecordingProc(name, RealGetProcAddress(module, name));
 }
 ORIGINAL(HWND, SetCapture)(HWND);
 static HWND WINAPI HookSetCapture(HWND w)
@@ -162,12 +163,6 @@ static void WINAPI HookNotifyWinEvent(DWORD event, HWND w, LONG object, LONG chi
 {
     Record("NotifyWinEvent", w, event, (UINT_PTR)(LONG_PTR)object, NULL, child);
     RealNotifyWinEvent(event, w, object, child);
-}
-// The functions the component looks up by name: those of UI Automation are recorded.
-ORIGINAL(FARPROC, GetProcAddress)(HMODULE, LPCSTR);
-static FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
-{
-    return UiaRecordingProc(name, RealGetProcAddress(module, name));
 }
 ORIGINAL(HDC, CreateCompatibleDC)(HDC);
 static HDC WINAPI HookCreateCompatibleDC(HDC dc)
@@ -287,7 +282,6 @@ static Hook gHooks[] = {
     HOOK("user32.dll", EnableWindow),
     HOOK("user32.dll", ShowWindow),
     HOOK("user32.dll", NotifyWinEvent),
-    HOOK("kernel32.dll", GetProcAddress),
     HOOK("gdi32.dll", CreateCompatibleDC),
     HOOK("gdi32.dll", CreateCompatibleBitmap),
     HOOK("gdi32.dll", CreateSolidBrush),

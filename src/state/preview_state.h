@@ -83,12 +83,12 @@ struct PreviewState {
     int antsPhase;
 
     FunctionTable functionTable;
+    int tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
 
     // UI Automation, loaded when an assistive program first asks; kept for the process's life.
     HMODULE uiaCoreModule;
     HMODULE oleAutModule;
     bool providersServed; // a provider was handed out and Destroy disconnects them
-    int tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
 };
 
 extern PreviewState gPreview;

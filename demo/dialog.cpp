@@ -5,7 +5,7 @@
 #include <windowsx.h>
 
 #include "demo.h"
-#include "scanner.h"
+#include "scanner/scanner.h"
 
 #ifndef WM_MOUSEHWHEEL
 #define WM_MOUSEHWHEEL 0x020E

@@ -4,7 +4,7 @@
 // line and that a failed scan leaves the component as it was. Every wait is bounded.
 #include <cmath>
 
-#include "scanner.h"
+#include "scanner/scanner.h"
 
 static const char LOG_NAME[] = "scan.log";
 // Guards against a hang, far above what a scan of the test device takes.

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "demo.h"
-#include "sane_net.h"
+#include "../demo.h"
+#include "sane_client.h"
 
 enum {
     ID_SCAN_HOST = 3001,

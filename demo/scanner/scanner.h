@@ -8,19 +8,6 @@
 #include "../demo.h"
 #include "sane_client.h"
 
-enum {
-    ID_SCAN_HOST = 3001,
-    ID_SCAN_CONNECT = 3002,
-    ID_SCAN_DEVICE = 3003,
-    ID_SCAN_RESOLUTION = 3004,
-    ID_SCAN_MODE = 3005,
-    ID_SCAN_PREVIEW = 3006,
-    ID_SCAN_SCAN = 3007,
-    ID_SCAN_CANCEL = 3008,
-    ID_SCAN_PROGRESS = 3009,
-    ID_SCAN_STATUS = 3010,
-};
-
 // Posted by the scan thread to the dialog: progress (wParam bytes so far, lParam the bytes
 // expected or 0 when the device does not know) and the end of a job.
 enum { WM_SCANNER_PROGRESS = WM_APP + 18, WM_SCANNER_DONE = WM_APP + 19 };

@@ -89,6 +89,9 @@ void ForgetLayout();
 // the dialog moved to the rectangle suggested.
 void LayOutAtDpi(HWND dialog, int dpi, const RECT *suggested);
 int LayoutDpi();
+// The base units of a font by the dialog manager's rule: half the rounded-up average width of
+// the letters, and the font's height.
+SIZE FontBaseUnits(HWND dialog, HFONT font);
 // Dialog units to pixels at the layout's base units, and a control's rectangle in the dialog's
 // client coordinates as the layout gives it (a drop-down list's with its list).
 int UnitsToPixelsX(int units);

@@ -444,30 +444,39 @@ static bool CreateComponent(int zoom)
 }
 
 // What of the view outlives the component going and coming back: the zoom, and the part of the
-// page in view as a share of the image.
+// page in view as a share of the image. The share the last change set is kept while the view
+// stays where that change put it, so moving back and forth between monitors does not creep.
 struct KeptView {
     int zoom;
-    POINT scroll;
-    SIZE image;
+    double shareX, shareY;
+    POINT set; // the scroll position the share gave
 };
+static KeptView gKept;
 
-static KeptView KeepView()
+static void KeepView()
 {
-    KeptView k = {CurrentZoom(), ScrollPosition(), {0, 0}};
-    gDemo.table->GetImageSize(&k.image);
-    return k;
+    int zoom = CurrentZoom();
+    POINT scroll = ScrollPosition();
+    if (gKept.zoom == zoom && gKept.set.x == scroll.x && gKept.set.y == scroll.y)
+        return;
+    SIZE image;
+    gDemo.table->GetImageSize(&image);
+    gKept.zoom = zoom;
+    gKept.shareX = image.cx > 0 ? (double)scroll.x / image.cx : 0;
+    gKept.shareY = image.cy > 0 ? (double)scroll.y / image.cy : 0;
 }
 
-static void RestoreScroll(const KeptView &k)
+static void RestoreView()
 {
     SIZE image;
     gDemo.table->GetImageSize(&image);
-    if (k.scroll.x > 0 && k.image.cx > 0)
-        SendMessageA(gDemo.imageWnd, WM_HSCROLL,
-                     MAKEWPARAM(SB_THUMBPOSITION, MulDiv(k.scroll.x, image.cx, k.image.cx)), 0);
-    if (k.scroll.y > 0 && k.image.cy > 0)
-        SendMessageA(gDemo.imageWnd, WM_VSCROLL,
-                     MAKEWPARAM(SB_THUMBPOSITION, MulDiv(k.scroll.y, image.cy, k.image.cy)), 0);
+    int x = (int)floor(gKept.shareX * image.cx + 0.5),
+        y = (int)floor(gKept.shareY * image.cy + 0.5);
+    if (x > 0)
+        SendMessageA(gDemo.imageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, x), 0);
+    if (y > 0)
+        SendMessageA(gDemo.imageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, y), 0);
+    gKept.set = ScrollPosition();
 }
 
 // The component places its windows once, over the placeholders as they lie at Create: the
@@ -475,11 +484,11 @@ static void RestoreScroll(const KeptView &k)
 // placeholders, and finds the new resolution itself.
 static void OnDialogDpiChanged(int dpi, const RECT *suggested)
 {
-    KeptView kept = KeepView();
+    KeepView();
     gDemo.table->Destroy(0);
     LayOutAtDpi(gDemo.dialog, dpi, suggested);
-    if (CreateComponent(kept.zoom))
-        RestoreScroll(kept);
+    if (CreateComponent(gKept.zoom))
+        RestoreView();
 }
 
 static INT_PTR CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -515,6 +524,7 @@ bool OpenDemoDialog(bool atOrigin)
     if (atOrigin)
         SetWindowPos(dialog, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     gDemo.zoomCursor = CreateZoomCursor();
+    gKept = KeptView();
     if (!CreateComponent(1)) {
         gDemo.table->Destroy(0);
         DestroyWindow(gDemo.dialog);

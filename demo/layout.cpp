@@ -29,9 +29,7 @@ static SIZE TemplateBaseUnits(HWND dialog)
     return base;
 }
 
-// The dialog manager's rule for the base units of a font: half the rounded-up average width
-// of the letters, and the font's height.
-static SIZE FontBaseUnits(HWND dialog, HFONT font)
+SIZE FontBaseUnits(HWND dialog, HFONT font)
 {
     static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     HDC dc = GetDC(dialog);

@@ -35,6 +35,8 @@ void EnableControls()
     for (int id : ready)
         EnableWindow(GetDlgItem(gDemo.dialog, id), !busy && open);
     EnableWindow(GetDlgItem(gDemo.dialog, ID_SCAN_CANCEL), busy);
+    // While a scanner is open its bed is the document.
+    ShowDocumentChoices(open ? &gScanner.bed : NULL);
 }
 
 void FillCombo(int id, const std::vector<std::string> &items, int selected)
@@ -64,16 +66,36 @@ int ChosenResolution()
     return i >= 0 && i < SCAN_RESOLUTION_COUNT ? SCAN_RESOLUTIONS[i] : 150;
 }
 
+// While the device does not know the image's length the bar runs a marquee, a block moving
+// along it without a position.
+static void ShowMarquee(HWND bar, bool on)
+{
+    LONG style = GetWindowLongA(bar, GWL_STYLE);
+    if (((style & PBS_MARQUEE) != 0) == on)
+        return;
+    SetWindowLongA(bar, GWL_STYLE, on ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    SendMessageA(bar, PBM_SETMARQUEE, on, 0);
+}
+
+static void ShowScanProgress(size_t bytes, size_t total)
+{
+    HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
+    ShowMarquee(bar, total == 0);
+    if (total > 0)
+        SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)bytes / (double)total), 0);
+}
+
+void EndScanProgress(bool ok)
+{
+    HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
+    ShowMarquee(bar, false);
+    SendMessageA(bar, PBM_SETPOS, ok ? 1000 : 0, 0);
+}
+
 void OnScannerMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SCANNER_PROGRESS: {
-        HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
-        // A device that does not know the length moves the bar along a third of what came.
-        double total = lParam > 0 ? (double)(size_t)lParam : 3.0 * (double)wParam + 1;
-        SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)wParam / total), 0);
-        break;
-    }
+    case WM_SCANNER_PROGRESS: ShowScanProgress((size_t)wParam, (size_t)lParam); break;
     case WM_SCANNER_DONE: OnJobDone(); break;
     }
 }
@@ -129,6 +151,7 @@ void AttachScannerPanel()
     for (int i = 0; i < SCAN_RESOLUTION_COUNT; i++)
         SendMessageA(res, CB_ADDSTRING, 0, (LPARAM)std::to_string(SCAN_RESOLUTIONS[i]).c_str());
     SendMessageA(res, CB_SETCURSEL, 1, 0);
+    SendDlgItemMessageA(gDemo.dialog, ID_SCAN_PROGRESS, PBM_SETRANGE32, 0, 1000);
     for (int id : PANEL_CONTROLS)
         ShowWindow(GetDlgItem(gDemo.dialog, id), SW_SHOW);
     EnableControls();

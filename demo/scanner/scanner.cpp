@@ -497,7 +497,7 @@ void OnJobDone()
     o.ok = job.ok;
     o.status = job.status;
     o.error = job.error;
-    SendDlgItemMessageA(gDemo.dialog, ID_SCAN_PROGRESS, PBM_SETPOS, job.ok ? 1000 : 0, 0);
+    EndScanProgress(job.ok);
     Picture picture;
     if (job.ok && !ToPicture(job.image, &picture)) {
         o.ok = false;

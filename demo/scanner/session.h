@@ -48,6 +48,8 @@ extern Scanner gScanner;
 // ---- the panel's controls (panel.cpp)
 void SetStatus(const std::string &text);
 void EnableControls();
+// The progress bar at a job's end: full when it succeeded, empty when not.
+void EndScanProgress(bool ok);
 void FillCombo(int id, const std::vector<std::string> &items, int selected);
 std::string ComboText(int id);
 int ChosenResolution();

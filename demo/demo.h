@@ -89,6 +89,8 @@ void ForgetLayout();
 // the dialog moved to the rectangle suggested.
 void LayOutAtDpi(HWND dialog, int dpi, const RECT *suggested);
 int LayoutDpi();
+// The dialog's client area grown down to bottomUnits, and kept so at another resolution.
+void GrowDialogTo(HWND dialog, int bottomUnits);
 // The base units of a font by the dialog manager's rule: half the rounded-up average width of
 // the letters, and the font's height.
 SIZE FontBaseUnits(HWND dialog, HFONT font);

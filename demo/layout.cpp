@@ -13,6 +13,7 @@ struct Layout {
     PlacedControl controls[64];
     int count;
     SIZE base;        // the dialog base units the controls now lie at: pixels per 4 x 8 units
+    SIZE clientUnits; // the client area the controls need, in dialog units
     int dpi;          // the resolution they lie at
     int templateDpi;  // the resolution of the dialog manager's font
     HFONT font;       // the font of a layout at another resolution than the template's, or null
@@ -89,6 +90,10 @@ void RecordLayout(HWND dialog)
     gLayout.dpi = gLayout.templateDpi = DialogDpi(dialog);
     GetObjectA((HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0), sizeof gLayout.logFont,
                &gLayout.logFont);
+    RECT client;
+    GetClientRect(dialog, &client);
+    gLayout.clientUnits.cx = ToUnits(client.right, gLayout.base.cx, 4);
+    gLayout.clientUnits.cy = ToUnits(client.bottom, gLayout.base.cy, 8);
     const int capacity = sizeof gLayout.controls / sizeof gLayout.controls[0];
     for (HWND child = GetWindow(dialog, GW_CHILD); child && gLayout.count < capacity;
          child = GetWindow(child, GW_HWNDNEXT)) {
@@ -145,8 +150,30 @@ static HFONT LayoutFont(HWND dialog, int dpi)
     return gLayout.font;
 }
 
+// The client area grown, where it is short, to hold the layout's units.
+static void HoldClientUnits(HWND dialog)
+{
+    RECT client, window;
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &window);
+    int growX = UnitsToPixelsX(gLayout.clientUnits.cx) - client.right;
+    int growY = UnitsToPixelsY(gLayout.clientUnits.cy) - client.bottom;
+    if (growX > 0 || growY > 0)
+        SetWindowPos(dialog, NULL, 0, 0, window.right - window.left + (growX > 0 ? growX : 0),
+                     window.bottom - window.top + (growY > 0 ? growY : 0),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void GrowDialogTo(HWND dialog, int bottomUnits)
+{
+    gLayout.clientUnits.cy = bottomUnits;
+    HoldClientUnits(dialog);
+}
+
 // The controls placed again from their units at the base units of the font for dpi, in that
-// font, and the dialog moved to the rectangle the system suggests.
+// font, and the dialog moved to the rectangle the system suggests. The suggestion scales the
+// window in proportion, a font does not: where the new font needs more room the client grows
+// to the layout's units.
 void LayOutAtDpi(HWND dialog, int dpi, const RECT *suggested)
 {
     HFONT font = LayoutFont(dialog, dpi);
@@ -155,6 +182,7 @@ void LayOutAtDpi(HWND dialog, int dpi, const RECT *suggested)
     gLayout.dpi = dpi;
     SetWindowPos(dialog, NULL, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    HoldClientUnits(dialog);
     for (int i = 0; i < gLayout.count; i++) {
         HWND control = gLayout.controls[i].control;
         RECT r = LayoutRect(control);

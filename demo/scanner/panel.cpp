@@ -139,12 +139,7 @@ static const int PANEL_CONTROLS[] = {ID_SCAN_LABEL,  ID_SCAN_HOST,       ID_SCAN
 // them and grows the dialog down to the panel's bottom.
 void AttachScannerPanel()
 {
-    RECT client, window;
-    GetClientRect(gDemo.dialog, &client);
-    GetWindowRect(gDemo.dialog, &window);
-    int grow = UnitsToPixelsY(SCAN_PANEL_BOTTOM) - client.bottom;
-    SetWindowPos(gDemo.dialog, NULL, 0, 0, window.right - window.left,
-                 window.bottom - window.top + grow, SWP_NOMOVE | SWP_NOZORDER);
+    GrowDialogTo(gDemo.dialog, SCAN_PANEL_BOTTOM);
     gScanner.attached = true;
     SetDlgItemTextA(gDemo.dialog, ID_SCAN_HOST, gScanner.host.c_str());
     HWND res = GetDlgItem(gDemo.dialog, ID_SCAN_RESOLUTION);

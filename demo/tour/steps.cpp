@@ -103,6 +103,27 @@ static int FontHeight(HWND control)
     return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
 }
 
+// Every control shown lies inside the dialog's client area.
+static void ExpectControlsInside(const char *step)
+{
+    RECT client;
+    GetClientRect(gDemo.dialog, &client);
+    int outside = 0, shown = 0;
+    char first[80] = "";
+    for (HWND c = GetWindow(gDemo.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c))
+            continue;
+        shown++;
+        RECT r = RectInDialog(c), in;
+        IntersectRect(&in, &r, &client);
+        if (!EqualRect(&in, &r) && outside++ == 0)
+            snprintf(first, sizeof first, "; control %d reaches (%ld, %ld)", GetDlgCtrlID(c),
+                     r.right, r.bottom);
+    }
+    Expect(outside == 0, "%s: all %d controls shown lie inside the %ld x %ld client area%s", step,
+           shown, client.right, client.bottom, first);
+}
+
 // The component's image window lies over its placeholder, inset by the 2 pixels it leaves.
 static void ExpectComponentOverPlaceholder(const char *step)
 {
@@ -148,11 +169,14 @@ static bool DpiChange()
         return true;
     RECT window;
     GetWindowRect(gDemo.dialog, &window);
-    Expect(
-        EqualRect(&window, &suggested) != 0,
-        "dpi-change: the dialog lies at the suggested (%ld, %ld, %ld, %ld): (%ld, %ld, %ld, %ld)",
-        suggested.left, suggested.top, suggested.right, suggested.bottom, window.left, window.top,
-        window.right, window.bottom);
+    bool atSuggested = window.left == suggested.left && window.top == suggested.top &&
+                       window.right >= suggested.right && window.bottom >= suggested.bottom;
+    Expect(atSuggested,
+           "dpi-change: the dialog lies at the suggested (%ld, %ld, %ld, %ld), grown "
+           "where its font needs it: (%ld, %ld, %ld, %ld)",
+           suggested.left, suggested.top, suggested.right, suggested.bottom, window.left,
+           window.top, window.right, window.bottom);
+    ExpectControlsInside("dpi-change");
     Expect(rule.cx == manager.right && rule.cy == manager.bottom,
            "dpi-change: the template's font gives the dialog manager's base units %ld x %ld by "
            "the letters' width and the font's height: %ld x %ld",
@@ -192,6 +216,7 @@ static void CheckBackAtFirstDpi()
            "moved)",
            b.dpi, (unsigned)b.controls.size(), moved);
     ExpectComponentOverPlaceholder("dpi-back");
+    ExpectControlsInside("dpi-back");
     POINT s = ScrollPosition();
     Expect(CurrentZoom() == b.zoom && EqualRect(&gDemo.frame, &b.frame) && s.x == b.scroll.x &&
                s.y == b.scroll.y,

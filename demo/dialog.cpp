@@ -529,6 +529,7 @@ bool OpenDemoDialog(bool atOrigin)
         gDemo.table->Destroy(0);
         DestroyWindow(gDemo.dialog);
         gDemo.dialog = NULL;
+        ForgetLayout();
         DestroyCursor(gDemo.zoomCursor);
         gDemo.zoomCursor = NULL;
         return false;

@@ -34,12 +34,41 @@ static void Wheel(int notches, WPARAM keys)
                      MAKELPARAM(p.x, p.y));
 }
 
+// Tab as the dialog manager takes it from the message loop: from the focused control to the next
+// group's, Shift with it back.
+static HWND TabFrom(HWND focus, bool back)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE shift = keys[VK_SHIFT];
+    keys[VK_SHIFT] = back ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg = {focus, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    IsDialogMessageA(gDemo.dialog, &msg);
+    keys[VK_SHIFT] = shift;
+    SetKeyboardState(keys);
+    return GetFocus();
+}
+
+static void CheckTabOrder()
+{
+    HWND frame = GetDlgItem(gDemo.dialog, ID_MODE_FRAME);
+    SetFocus(frame);
+    HWND next = TabFrom(frame, false), back = TabFrom(next, true);
+    Expect(next == GetDlgItem(gDemo.dialog, ID_UNIT_INCH) && back == frame,
+           "start: Tab moves from the checked tool to the checked ruler unit (id %d), Shift+Tab "
+           "back (id %d)",
+           GetDlgCtrlID(next), GetDlgCtrlID(back));
+}
+
 static bool Opened()
 {
     if (!FinishStep(true))
         return false;
-    if (gTour.check)
+    if (gTour.check) {
         CheckNothingClipped();
+        CheckTabOrder();
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "image_window/image_window.h"
 #include "image_window/keys.h"
 #include "interface/contrast.h"
+#include "interface/trace.h"
 #include "state/preview_state.h"
 
 static void FillWithColor(HDC dc, const RECT *r, COLORREF color)
@@ -65,11 +66,17 @@ static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT
     ImageHandle *drawn = image;
     ImageService *service = gPreview.setup.imageService;
     if (!IsWholeImage(&region, image->dib)) {
-        if (!service)
+        if (!service) {
+            if (Tracing())
+                TraceRegionRefused(image, &region, true);
             return;
+        }
         drawn = service->ExtractRegion(image, &region, 0, 0, 0);
-        if (!drawn)
+        if (!drawn) {
+            if (Tracing())
+                TraceRegionRefused(image, &region, false);
             return;
+        }
     }
     DibImage *dib = drawn->dib;
     if (dib)

@@ -4,7 +4,7 @@
 #include <objbase.h>
 
 #include "demo.h"
-#include "scanner.h"
+#include "scanner/scanner.h"
 
 static const char USAGE[] =
     "usage: kelvo_demo.exe [--bmp FILE] [--scanner HOST[:PORT] [--scan-script OUTDIR]]\n"

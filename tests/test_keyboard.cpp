@@ -8,15 +8,6 @@
 
 #include "fixture.h"
 
-bool operator==(const RECT &a, const RECT &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-void PrintTo(const RECT &r, std::ostream *os)
-{
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-
 namespace
 {
 
@@ -27,12 +18,6 @@ const LONG UNITS_AT_ZOOM_1 = 240;
 // The default minimum frame size, 1.27 cm, in document units.
 const LONG MIN_UNITS = 4800;
 const DWORD KEYS = PF_FRAME_EDIT | PF_KEYBOARD;
-
-RECT Rect(LONG l, LONG t, LONG r, LONG b)
-{
-    RECT rect = {l, t, r, b};
-    return rect;
-}
 
 enum Modifiers { PLAIN = 0, CTRL = 1, SHIFT = 2, SHIFT_CTRL = 3 };
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <ws2tcpip.h>
 
-#include "sane_net.h"
+#include "sane_client.h"
 
 namespace
 {

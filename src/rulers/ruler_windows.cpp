@@ -26,7 +26,7 @@ static void PaintPastTheDocument(HWND window, HDC dc, int left)
         return;
     FillBackground(window, dc, &rest);
     rest.top = rest.bottom - 1;
-    HBRUSH edge = CreateSolidBrush(RULER_EDGE_COLOR);
+    HBRUSH edge = CreateSolidBrush(RulerColorsFor(IsWindowEnabled(window)).edge);
     FillRect(dc, &rest, edge);
     DeleteObject(edge);
 }

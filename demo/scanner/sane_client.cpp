@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "sane_net.h"
+#include "sane_client.h"
 
 enum {
     NET_INIT = 0,

@@ -1,64 +1,21 @@
-// The scanner panel of the demo dialog: connecting, the device's options, the preview of the whole
-// bed handed to the component and the scan of the frame saved as a PNG. Scans run on a thread of
-// their own so the dialog stays usable and Cancel can reach the device; the thread owns the
-// connection until it posts WM_SCANNER_DONE.
+// The demo's scanner session: connecting, the device's options, the preview of the whole bed
+// handed to the component and the scan of the frame saved as a PNG. Scans run on a thread of their
+// own so the dialog stays usable and Cancel can reach the device; the thread owns the connection
+// until it posts WM_SCANNER_DONE.
 #include <cmath>
 #include <cstdarg>
 
-#include "scanner.h"
+#include "session.h"
 
 #include <commctrl.h>
 
-const int SCAN_RESOLUTIONS[] = {75, 150, 300, 600};
-const int SCAN_RESOLUTION_COUNT = sizeof SCAN_RESOLUTIONS / sizeof SCAN_RESOLUTIONS[0];
-
-static const int PANEL_HEIGHT = 64;
 static const int CONNECT_TIMEOUT_MS = 5000;
 // A scanner may warm up or move its head before the first data, and a slow one between records.
 static const int DATA_TIMEOUT_MS = 60000;
 static const int SERVER_STOP_WAIT_MS = 20000;
 static const double MM_PER_INCH = 25.4;
 
-enum JobKind { JOB_PREVIEW, JOB_SCAN };
-
-// What the scan thread is given and gives back.
-struct ScanJob {
-    JobKind kind;
-    int resolution;
-    std::string mode;
-    RECT frame; // the scan area, in document units
-    bool ok;
-    SaneImage image;
-    std::string error;
-    int status;
-    int areaWords[4]; // the scan area the device took, in its geometry option's words
-};
-
-struct Scanner {
-    bool attached;
-    std::string host; // as the command line or the field named it
-    SaneLink link;
-    bool linkReady;
-    bool open;
-    int handle;
-    std::vector<SaneDevice> devices;
-    std::vector<SaneOption> options;
-    int geometry[4]; // option indices of tl-x, tl-y, br-x, br-y, or -1
-    SIZE bed;        // in document units
-    Picture lastPreview;
-    bool havePreview;
-    HANDLE thread;
-    volatile LONG cancel;
-    ScanJob job;
-    ScanOutcome outcome;
-    int panelTop;
-    std::string folder; // where scans are saved
-    int scanNumber;
-    FILE *log;
-    std::string stopFolder;
-    int port;
-};
-static Scanner gScanner = {};
+Scanner gScanner = {};
 
 // ---- status and log
 
@@ -79,21 +36,6 @@ void ScannerLog(const char *format, ...)
     }
 }
 
-static void SetStatus(const std::string &text)
-{
-    if (gScanner.attached)
-        SetWindowTextA(GetDlgItem(gDemo.dialog, ID_SCAN_STATUS), text.c_str());
-    ScannerLog("status: %s", text.c_str());
-}
-
-std::string ScannerStatusText()
-{
-    char text[512] = "";
-    if (gScanner.attached)
-        GetWindowTextA(GetDlgItem(gDemo.dialog, ID_SCAN_STATUS), text, sizeof text);
-    return text;
-}
-
 const ScanOutcome &LastScanOutcome() { return gScanner.outcome; }
 bool ScannerBusy() { return gScanner.thread != NULL; }
 SIZE ScannerBedSize() { return gScanner.bed; }
@@ -101,20 +43,6 @@ void SetScanFolder(const std::string &folder) { gScanner.folder = folder; }
 void SetScannerHost(const std::string &host) { gScanner.host = host; }
 bool ScannerPanelAttached() { return gScanner.attached; }
 void RequestServerStopDuringNextScan(const std::string &folder) { gScanner.stopFolder = folder; }
-
-static void EnableControls()
-{
-    bool busy = ScannerBusy();
-    bool open = gScanner.linkReady && gScanner.open && SaneConnected(&gScanner.link);
-    const int idle[] = {ID_SCAN_HOST, ID_SCAN_CONNECT};
-    for (int id : idle)
-        EnableWindow(GetDlgItem(gDemo.dialog, id), !busy);
-    const int ready[] = {ID_SCAN_DEVICE, ID_SCAN_RESOLUTION, ID_SCAN_MODE, ID_SCAN_PREVIEW,
-                         ID_SCAN_SCAN};
-    for (int id : ready)
-        EnableWindow(GetDlgItem(gDemo.dialog, id), !busy && open);
-    EnableWindow(GetDlgItem(gDemo.dialog, ID_SCAN_CANCEL), busy);
-}
 
 // ---- options
 
@@ -262,27 +190,6 @@ static void AreaWords(const RECT &frame, int resolution, int words[4])
 
 // ---- connecting
 
-static void FillCombo(int id, const std::vector<std::string> &items, int selected)
-{
-    HWND combo = GetDlgItem(gDemo.dialog, id);
-    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (const std::string &item : items)
-        SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)item.c_str());
-    SendMessageA(combo, CB_SETCURSEL, selected, 0);
-}
-
-static std::string ComboText(int id)
-{
-    HWND combo = GetDlgItem(gDemo.dialog, id);
-    int i = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    char text[256] = "";
-    if (i >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < (LRESULT)sizeof text)
-        SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
-    return text;
-}
-
-// The bed becomes the document: the frame selects all of it, the generated page stays until
-// the first preview.
 static void ShowBed()
 {
     gDemo.docWidth = gScanner.bed.cx;
@@ -301,7 +208,7 @@ static void CloseDevice()
     gScanner.havePreview = false;
 }
 
-static bool OpenDevice(int index)
+bool OpenDevice(int index)
 {
     CloseDevice();
     const SaneDevice &d = gScanner.devices[index];
@@ -438,13 +345,7 @@ static DWORD WINAPI ScanThread(void *)
     return 0;
 }
 
-static int ChosenResolution()
-{
-    int i = (int)SendDlgItemMessageA(gDemo.dialog, ID_SCAN_RESOLUTION, CB_GETCURSEL, 0, 0);
-    return i >= 0 && i < SCAN_RESOLUTION_COUNT ? SCAN_RESOLUTIONS[i] : 150;
-}
-
-static void StartJob(JobKind kind)
+void StartJob(JobKind kind)
 {
     if (ScannerBusy())
         return;
@@ -485,7 +386,7 @@ static void StartJob(JobKind kind)
     EnableControls();
 }
 
-static void CancelJob()
+void CancelJob()
 {
     if (!ScannerBusy())
         return;
@@ -585,7 +486,7 @@ static void FinishScan(const Picture &picture)
     SetStatus(text);
 }
 
-static void OnJobDone()
+void OnJobDone()
 {
     WaitForSingleObject(gScanner.thread, INFINITE);
     CloseHandle(gScanner.thread);
@@ -596,7 +497,7 @@ static void OnJobDone()
     o.ok = job.ok;
     o.status = job.status;
     o.error = job.error;
-    SendDlgItemMessageA(gDemo.dialog, ID_SCAN_PROGRESS, PBM_SETPOS, job.ok ? 1000 : 0, 0);
+    EndScanProgress(job.ok);
     Picture picture;
     if (job.ok && !ToPicture(job.image, &picture)) {
         o.ok = false;
@@ -621,93 +522,6 @@ static void OnJobDone()
     }
     job.image.data.clear();
     EnableControls();
-}
-
-void OnScannerMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_SCANNER_PROGRESS: {
-        HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
-        // A device that does not know the length moves the bar along a third of what came.
-        double total = lParam > 0 ? (double)(size_t)lParam : 3.0 * (double)wParam + 1;
-        SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)wParam / total), 0);
-        break;
-    }
-    case WM_SCANNER_DONE: OnJobDone(); break;
-    }
-}
-
-bool OnScannerCommand(int id, int code)
-{
-    switch (id) {
-    case ID_SCAN_CONNECT: {
-        char text[256] = "";
-        GetDlgItemTextA(gDemo.dialog, ID_SCAN_HOST, text, sizeof text);
-        ScannerConnect(text);
-        return true;
-    }
-    case ID_SCAN_DEVICE: {
-        int i = (int)SendDlgItemMessageA(gDemo.dialog, id, CB_GETCURSEL, 0, 0);
-        if (code == CBN_SELCHANGE && i >= 0 && i < (int)gScanner.devices.size() && !ScannerBusy())
-            OpenDevice(i);
-        EnableControls();
-        return true;
-    }
-    case ID_SCAN_PREVIEW: StartJob(JOB_PREVIEW); return true;
-    case ID_SCAN_SCAN: StartJob(JOB_SCAN); return true;
-    case ID_SCAN_CANCEL: CancelJob(); return true;
-    case ID_SCAN_HOST:
-    case ID_SCAN_RESOLUTION:
-    case ID_SCAN_MODE:
-    case ID_SCAN_PROGRESS:
-    case ID_SCAN_STATUS: return true;
-    default: return false;
-    }
-}
-
-// ---- the panel
-
-// The panel's rows lie below the dialog's own controls; an edit box has a sunken edge.
-static HWND AddPanelControl(const char *className, const char *text, DWORD style, int x, int y,
-                            int w, int h, int id)
-{
-    return AddDialogControl(className[0] == 'E' ? WS_EX_CLIENTEDGE : 0, className, text, style,
-                            gScanner.panelTop, x, y, w, h, id);
-}
-
-void AttachScannerPanel()
-{
-    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    RECT client, window;
-    GetClientRect(gDemo.dialog, &client);
-    GetWindowRect(gDemo.dialog, &window);
-    gScanner.panelTop = client.bottom;
-    SetWindowPos(gDemo.dialog, NULL, 0, 0, window.right - window.left,
-                 window.bottom - window.top + Scaled(PANEL_HEIGHT), SWP_NOMOVE | SWP_NOZORDER);
-    gScanner.attached = true;
-    const DWORD tab = WS_TABSTOP, list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-    const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
-    AddPanelControl("STATIC", "Scanner:", SS_LEFT, 8, 8, 58, 16, -1);
-    AddPanelControl("EDIT", gScanner.host.c_str(), ES_AUTOHSCROLL | tab, 70, 4, 210, 22,
-                    ID_SCAN_HOST);
-    AddPanelControl("BUTTON", "Connect", push, 286, 3, 64, 24, ID_SCAN_CONNECT);
-    AddPanelControl("COMBOBOX", "", list, 356, 4, 196, 200, ID_SCAN_DEVICE);
-    HWND res = AddPanelControl("COMBOBOX", "", list, 568, 4, 58, 200, ID_SCAN_RESOLUTION);
-    AddPanelControl("STATIC", "dpi", SS_LEFT, 630, 8, 20, 16, -1);
-    AddPanelControl("COMBOBOX", "", list, 656, 4, 136, 200, ID_SCAN_MODE);
-    for (int i = 0; i < SCAN_RESOLUTION_COUNT; i++)
-        SendMessageA(res, CB_ADDSTRING, 0, (LPARAM)std::to_string(SCAN_RESOLUTIONS[i]).c_str());
-    SendMessageA(res, CB_SETCURSEL, 1, 0);
-    AddPanelControl("BUTTON", "Preview", push, 8, 32, 72, 26, ID_SCAN_PREVIEW);
-    AddPanelControl("BUTTON", "Scan", push, 86, 32, 72, 26, ID_SCAN_SCAN);
-    AddPanelControl("BUTTON", "Cancel", push, 164, 32, 72, 26, ID_SCAN_CANCEL);
-    AddPanelControl(PROGRESS_CLASSA, "", 0, 244, 36, 150, 18, ID_SCAN_PROGRESS);
-    AddPanelControl("STATIC", "Scanner: not connected", SS_LEFTNOWORDWRAP, 402, 38, 390, 16,
-                    ID_SCAN_STATUS);
-    EnableControls();
-    if (!gScanner.host.empty())
-        ScannerConnect(gScanner.host);
 }
 
 void DetachScannerPanel()

@@ -5,21 +5,8 @@
 
 #include <string>
 
-#include "demo.h"
-#include "sane_net.h"
-
-enum {
-    ID_SCAN_HOST = 3001,
-    ID_SCAN_CONNECT = 3002,
-    ID_SCAN_DEVICE = 3003,
-    ID_SCAN_RESOLUTION = 3004,
-    ID_SCAN_MODE = 3005,
-    ID_SCAN_PREVIEW = 3006,
-    ID_SCAN_SCAN = 3007,
-    ID_SCAN_CANCEL = 3008,
-    ID_SCAN_PROGRESS = 3009,
-    ID_SCAN_STATUS = 3010,
-};
+#include "../demo.h"
+#include "sane_client.h"
 
 // Posted by the scan thread to the dialog: progress (wParam bytes so far, lParam the bytes
 // expected or 0 when the device does not know) and the end of a job.

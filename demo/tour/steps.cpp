@@ -5,6 +5,8 @@
 
 #include "tour.h"
 
+#include <oleauto.h>
+
 // How far the moves and resizes after the new frame go, from the new frame's size.
 static int gStride;
 
@@ -454,6 +456,57 @@ static bool KeysZoom()
     return true;
 }
 
+// What an assistive program hears of the preview through the system's UI Automation client: the
+// image window's name, its type and the help the keys give, written to the log. (Wine 8's client
+// reads no pattern properties, so the frame's value text is read in the component's tests.)
+static std::string AutomationText(HRESULT(WINAPI *get)(void *, int, VARIANT *), void *node, int id)
+{
+    VARIANT v;
+    VariantInit(&v);
+    std::string text;
+    if (get(node, id, &v) == S_OK && v.vt == VT_BSTR && v.bstrVal) {
+        char narrow[512];
+        WideCharToMultiByte(CP_UTF8, 0, v.bstrVal, -1, narrow, sizeof narrow, NULL, NULL);
+        text = narrow;
+    }
+    VariantClear(&v);
+    return text;
+}
+
+static bool ReadThroughAutomation()
+{
+    if (!FinishStep(true))
+        return false;
+    HMODULE core = LoadLibraryA("uiautomationcore.dll");
+    typedef HRESULT(WINAPI * FromHandle)(HWND, void **);
+    typedef HRESULT(WINAPI * GetProperty)(void *, int, VARIANT *);
+    typedef BOOL(WINAPI * Release)(void *);
+    FromHandle fromHandle =
+        core ? (FromHandle)(void (*)(void))GetProcAddress(core, "UiaNodeFromHandle") : NULL;
+    GetProperty get =
+        core ? (GetProperty)(void (*)(void))GetProcAddress(core, "UiaGetPropertyValue") : NULL;
+    Release release = core ? (Release)(void (*)(void))GetProcAddress(core, "UiaNodeRelease") : NULL;
+    void *node = NULL;
+    if (!fromHandle || !get || !release || fromHandle(gDemo.imageWnd, &node) != S_OK || !node) {
+        Expect(false, "automation: the UI Automation client finds the preview");
+        return true;
+    }
+    const int NAME = 30005, LOCALIZED_TYPE = 30004, HELP_TEXT = 30013;
+    std::string name = AutomationText(get, node, NAME);
+    std::string type = AutomationText(get, node, LOCALIZED_TYPE);
+    std::string help = AutomationText(get, node, HELP_TEXT);
+    release(node);
+    fprintf(gDemo.log, "automation name \"%s\" type \"%s\" help \"%s\"\n", name.c_str(),
+            type.c_str(), help.c_str());
+    fflush(gDemo.log);
+    if (gTour.check) {
+        Expect(name == "Scan preview", "automation: the preview's name is \"%s\"", name.c_str());
+        Expect(type == "scan preview", "automation: its type is \"%s\"", type.c_str());
+        Expect(!help.empty(), "automation: it tells how the keys work");
+    }
+    return true;
+}
+
 static bool DoubleClickInFrame()
 {
     RECT f = ClientFrame();
@@ -589,6 +642,8 @@ const TourStep TOUR_STEPS[] = {
     {"keys-resize", "Shift+Right twelve times, Shift+Ctrl+Down twice: the frame grows", KeysResize,
      NULL, false},
     {"keys-zoom", "the + key: zoom 4, the view centred on the frame", KeysZoom, NULL, false},
+    {"automation", "UI Automation reads the preview's name, type and help", ReadThroughAutomation,
+     NULL, false},
     {"double-click", "a double click in the frame: the frame becomes the visible part",
      DoubleClickInFrame, NULL, false},
     {"unit-cm", "ruler unit centimetres", UnitCentimetres, NULL, false},

@@ -477,3 +477,40 @@ TEST_F(ImageWindowTest, LyingImageSizesAskOnlyRegionsInsideThem)
         EXPECT_EQ(0, OutstandingImages());
     }
 }
+
+// A bottom-up bitmap shows the same picture as its top-down copy, at every bit depth, whether
+// the handle itself is drawn (a preview that fits the extent exactly) or regions are extracted
+// from it (zoomed in, the window shows only part of it).
+TEST_F(ImageWindowTest, BottomUpAndTopDownPreviewsShowTheSamePictureAtEveryDepth)
+{
+    for (int zoom : {1, 2})
+        for (int depth : {1, 4, 8, 16, 24, 32}) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom) + ", " + std::to_string(depth) + " bits");
+            setup.zoom = (WORD)zoom;
+            Recreate();
+            SIZE extent = ImageSize();
+            ImageHandle *bottomUp = Keep(MakePatternImage(extent.cx, -extent.cy, depth));
+            ASSERT_GT(bottomUp->dib->header.biHeight, 0);
+            RECT whole = {0, 0, extent.cx, extent.cy};
+            ImageHandle *topDown = Keep(CopyRegion(bottomUp, &whole));
+            ASSERT_LT(topDown->dib->header.biHeight, 0);
+
+            T()->SetImages(topDown, NULL);
+            Screen expected = PaintAndCapture(NULL);
+            bool extracted = !ServiceCalls().empty();
+            EXPECT_EQ(zoom > 1, extracted) << "a preview of the extent's size is drawn whole";
+            T()->SetImages(bottomUp, NULL);
+            Screen shown = PaintAndCapture(NULL);
+            EXPECT_EQ(extracted, !ServiceCalls().empty());
+
+            ASSERT_EQ(expected.pixels.size(), shown.pixels.size());
+            ASSERT_FALSE(expected.pixels.empty());
+            int differing = 0, patterned = 0;
+            for (size_t i = 0; i < shown.pixels.size(); i++) {
+                differing += shown.pixels[i] != expected.pixels[i];
+                patterned += expected.pixels[i] != expected.pixels[0];
+            }
+            EXPECT_EQ(0, differing);
+            EXPECT_GT(patterned, 1000) << "the pattern shows";
+        }
+}

@@ -424,6 +424,8 @@ TEST_F(InterfaceTest, SetFlagsRendersBothRulersOnlyWhenABitOfTheSecondByteChange
         {PF_FRAME_EDIT, PF_FRAME_EDIT | PF_NO_RULER_MARKS, true},
         {PF_FRAME_EDIT, PF_FRAME_EDIT | 0x4000, true},
         {PF_FRAME_EDIT | 0x8000, PF_FRAME_EDIT, true},
+        {PF_FRAME_EDIT, PF_FRAME_EDIT | PF_KEYBOARD, false},
+        {PF_FRAME_EDIT | PF_KEYBOARD, PF_FRAME_EDIT, false},
     };
     ASSERT_TRUE(Create());
     for (const Case &c : cases) {
@@ -549,6 +551,37 @@ TEST_F(InterfaceTest, SetImagesStoresWhatItIsGivenAndRepaintsWhenTheOverlayIsRep
     FreeImage(p1);
     FreeImage(o0);
     FreeImage(o1);
+}
+
+// SetFrame repaints before it returns and tells the host nothing: the overlay already shows
+// at the new frame, and the old frame's place shows the preview again.
+TEST_F(InterfaceTest, SetFrameRepaintsAtOnceAndSendsNoNotification)
+{
+    const COLORREF BLUE = RGB(0, 0, 255), YELLOW = RGB(255, 255, 0);
+    ImageHandle *preview = MakeSolidImage24(232, 300, BLUE);
+    ImageHandle *overlay = MakeSolidImage24(200, 200, YELLOW);
+    setup.previewImage = preview;
+    setup.overlayImage = overlay;
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(Pixel(ImageWnd(), INSIDE_FRAME.x, INSIDE_FRAME.y), YELLOW);
+    ASSERT_EQ(Pixel(ImageWnd(), OUTSIDE_FRAME.x, OUTSIDE_FRAME.y), BLUE);
+    Notifications().clear();
+    ClearApiCalls();
+    // 5 to 8 inches across, 6 to 10 down: (136, 164, 218, 273) at 300 / 11 pixels per inch,
+    // around OUTSIDE_FRAME and clear of INSIDE_FRAME.
+    RECT frame = {48000, 57600, 76800, 96000};
+    T()->SetFrame(&frame);
+    EXPECT_TRUE(Notifications().empty());
+    EXPECT_EQ(CallsOn("InvalidateRect", ImageWnd()).size(), 1u);
+    EXPECT_EQ(CallsOn("UpdateWindow", ImageWnd()).size(), 1u);
+    EXPECT_EQ(PixelNoPaint(ImageWnd(), OUTSIDE_FRAME.x, OUTSIDE_FRAME.y), YELLOW);
+    EXPECT_EQ(PixelNoPaint(ImageWnd(), INSIDE_FRAME.x, INSIDE_FRAME.y), BLUE);
+    RECT px;
+    T()->GetFrameRect(&px);
+    EXPECT_EQ(Str(px), Str(Rect(136, 164, 218, 273)));
+    Destroy();
+    FreeImage(preview);
+    FreeImage(overlay);
 }
 
 TEST_F(InterfaceTest, SetDocumentWithoutAFrameSelectsTheWholeDocumentAndReturnsTheResult)
@@ -944,8 +977,8 @@ TEST_F(InterfaceTest, AnyPlaceholderStyleShowsThePreviewAndHidesItCleanly)
         DWORD style;
         bool paintsInterior;
     } styles[] = {
-        {"plain static", SS_LEFT, true},
-        {"SS_BLACKRECT", SS_BLACKRECT, true},
+        {"plain static", SS_LEFT, true},           {"SS_BLACKRECT", SS_BLACKRECT, true},
+        {"SS_GRAYRECT", SS_GRAYRECT, true},        {"SS_WHITERECT", SS_WHITERECT, true},
         {"SS_ETCHEDFRAME", SS_ETCHEDFRAME, false},
     };
     for (const auto &s : styles) {

@@ -308,6 +308,14 @@ TEST_F(InterfaceTest, APlaceholderGivesAChildInsetByTwoPixelsInDialogCoordinates
     RECT client;
     GetClientRect(ImageWnd(), &client);
     EXPECT_EQ(Str(client), "(0,0,96,36)");
+
+    // The rectangle is taken once: placeholders moved and resized later leave the windows.
+    for (int id : {IMAGE_ID, RULER_X_ID, RULER_Y_ID})
+        SetWindowPos(Placeholder(id), NULL, 200, 100, 80, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    EXPECT_EQ(Str(WindowRectInDialog(ImageWnd(), dialog)), "(12,12,108,48)");
+    EXPECT_EQ(Str(WindowRectInDialog(RulerXWnd(), dialog)), "(12,62,108,98)");
+    EXPECT_EQ(Str(WindowRectInDialog(RulerYWnd(), dialog)), "(122,12,158,48)");
 }
 
 TEST_F(InterfaceTest, WindowsAreCreatedWithTheirClassesStylesAndPlaceholderIds)
@@ -565,7 +573,7 @@ TEST_F(InterfaceTest, SetFrameRepaintsAtOnceAndSendsNoNotification)
     ASSERT_TRUE(Create());
     ASSERT_EQ(Pixel(ImageWnd(), INSIDE_FRAME.x, INSIDE_FRAME.y), YELLOW);
     ASSERT_EQ(Pixel(ImageWnd(), OUTSIDE_FRAME.x, OUTSIDE_FRAME.y), BLUE);
-    Notifications().clear();
+    EXPECT_TRUE(Notifications().empty()) << "Create sends no notification either";
     ClearApiCalls();
     // 5 to 8 inches across, 6 to 10 down: (136, 164, 218, 273) at 300 / 11 pixels per inch,
     // around OUTSIDE_FRAME and clear of INSIDE_FRAME.

@@ -65,7 +65,7 @@ WNDPROC gDialogProc;
 std::vector<UINT> gDialogMessages;
 LRESULT CALLBACK RecordDialogMessage(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
-    if (m == WM_SETCURSOR || m == WM_CONTEXTMENU)
+    if (m == WM_SETCURSOR || m == WM_CONTEXTMENU || m == WM_MOUSEWHEEL || m == WM_MOUSEHWHEEL)
         gDialogMessages.push_back(m);
     return CallWindowProcA(gDialogProc, w, m, wp, lp);
 }
@@ -220,6 +220,37 @@ TEST_F(ImageWindowTest, HandledMessagesWhoseConditionFailsReturnZeroAndAreNotPas
     gDialogMessages.clear();
     SendMessageA(w, WM_CONTEXTMENU, (WPARAM)w, MAKELPARAM(60, 60));
     EXPECT_EQ(1u, gDialogMessages.size());
+    SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)gDialogProc);
+}
+
+// The wheel is the host's: the image window leaves both wheels to the default handling, which
+// passes them on to the dialog, and scrolls nothing itself, so a host that scrolls the preview
+// on the wheel does not scroll it twice.
+TEST_F(ImageWindowTest, WheelMessagesGoToTheDialogAndScrollNothing)
+{
+    setup.zoom = 2;
+    ASSERT_TRUE(Create());
+    HWND w = ImageWnd();
+    SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(w, WM_HSCROLL, SB_LINEDOWN, 0);
+    int h = GetScrollPos(w, SB_HORZ), v = GetScrollPos(w, SB_VERT);
+    ASSERT_GT(h, 0);
+    ASSERT_GT(v, 0);
+    gDialogProc = (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)RecordDialogMessage);
+    POINT p = {100, 100};
+    ClientToScreen(w, &p);
+    for (UINT wheel : {WM_MOUSEWHEEL, WM_MOUSEHWHEEL})
+        for (short delta : {(short)WHEEL_DELTA, (short)-WHEEL_DELTA}) {
+            SCOPED_TRACE(::testing::Message() << std::hex << wheel << " " << std::dec << delta);
+            gDialogMessages.clear();
+            SendMessageA(w, wheel, MAKEWPARAM(0, delta), MAKELPARAM(p.x, p.y));
+            // Windows' default handling passes the tilt wheel up too; Wine's keeps it.
+            if (wheel == WM_MOUSEWHEEL) {
+                EXPECT_EQ(std::vector<UINT>{wheel}, gDialogMessages);
+            }
+            EXPECT_EQ(h, GetScrollPos(w, SB_HORZ));
+            EXPECT_EQ(v, GetScrollPos(w, SB_VERT));
+        }
     SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)gDialogProc);
 }
 

@@ -27,8 +27,9 @@ std::string ScannerStatusText()
 
 void EnableControls()
 {
+    // The session's own flags only: while a job runs, the link is the scan thread's.
     bool busy = ScannerBusy();
-    bool open = gScanner.linkReady && gScanner.open && SaneConnected(&gScanner.link);
+    bool open = gScanner.open;
     const int idle[] = {ID_SCAN_HOST, ID_SCAN_CONNECT};
     for (int id : idle)
         EnableWindow(GetDlgItem(gDemo.dialog, id), !busy);
@@ -58,25 +59,27 @@ std::string ComboText(int id)
     return text;
 }
 
-// The bed becomes the document: the frame selects all of it, the generated page stays until
-// the first preview.
 int ChosenResolution()
 {
     int i = (int)SendDlgItemMessageA(gDemo.dialog, ID_SCAN_RESOLUTION, CB_GETCURSEL, 0, 0);
     return i >= 0 && i < SCAN_RESOLUTION_COUNT ? SCAN_RESOLUTIONS[i] : 150;
 }
 
+// The bar runs from 0 to 1000; a device that does not know the length moves it along a third of
+// what came.
+void ShowProgress(size_t bytes, size_t expected)
+{
+    HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
+    SendMessageA(bar, PBM_SETRANGE32, 0, 1000);
+    double total = expected > 0 ? (double)expected : 3.0 * (double)bytes + 1;
+    SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)bytes / total), 0);
+}
+
 void OnScannerMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SCANNER_PROGRESS: {
-        HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
-        // A device that does not know the length moves the bar along a third of what came.
-        double total = lParam > 0 ? (double)(size_t)lParam : 3.0 * (double)wParam + 1;
-        SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)wParam / total), 0);
-        break;
-    }
-    case WM_SCANNER_DONE: OnJobDone(); break;
+    case WM_SCANNER_PROGRESS: OnJobProgress((size_t)wParam, (size_t)lParam); break;
+    case WM_SCANNER_DONE: OnJobDone((ScanJob *)lParam); break;
     }
 }
 
@@ -96,8 +99,8 @@ bool OnScannerCommand(int id, int code)
         EnableControls();
         return true;
     }
-    case ID_SCAN_PREVIEW: StartJob(JOB_PREVIEW); return true;
-    case ID_SCAN_SCAN: StartJob(JOB_SCAN); return true;
+    case ID_SCAN_PREVIEW: StartJob(SCAN_JOB_PREVIEW); return true;
+    case ID_SCAN_SCAN: StartJob(SCAN_JOB_SCAN); return true;
     case ID_SCAN_CANCEL: CancelJob(); return true;
     case ID_SCAN_HOST:
     case ID_SCAN_RESOLUTION:

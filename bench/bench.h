@@ -40,6 +40,8 @@ RECT FrameOnScreen();
 extern int gDragX, gDragY; // where DragMove moves the pressed mouse, give or take a pixel
 void Repaint(int i);
 void DragMove(int i);
+extern HCURSOR gDragCursor; // the cursor the component shows while the frame is dragged
+void ReplayDragMove(int i);
 void AntsTick(int i);
 void ScrollLineV(int i);
 void ScrollPageV(int i);

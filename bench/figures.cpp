@@ -51,20 +51,26 @@ void MeasureDrag(const Reps &reps)
     RECT frame = FrameOnScreen();
     int y = (frame.top + frame.bottom) / 2;
     SendMessageA(gImageWnd, WM_LBUTTONDOWN, MK_LBUTTON, Point(frame.right, y));
+    gDragCursor = GetCursor();
     gDragX = frame.right - 50;
     gDragY = y;
     gBand = frame;
     gBand.right = gDragX;
     gOuterPen = CreatePen(PS_SOLID, 1, RGB(255, 0, 255));
     gInnerPen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    std::vector<std::vector<Sample>> s = RunTogether(reps.moves, {DragMove, FloorBand});
+    std::vector<std::vector<Sample>> s =
+        RunTogether(reps.moves, {DragMove, FloorBand, ReplayDragMove});
     DeleteObject(gOuterPen);
     DeleteObject(gInnerPen);
     SendMessageA(gImageWnd, WM_LBUTTONUP, 0, Point(gDragX, gDragY));
     PumpMessages();
-    AddFigure(Format("frame drag, one mouse move (band %dx%d)", (int)(gBand.right - gBand.left),
-                     (int)(gBand.bottom - gBand.top)),
-              s[0], s[1]);
+    std::string name = Format("frame drag, one mouse move (band %dx%d)",
+                              (int)(gBand.right - gBand.left), (int)(gBand.bottom - gBand.top));
+    AddFigure(name, s[0], s[1]);
+    AddBreakdown(name, MedianTotal(s[0]),
+                 {{"SetCursor and the band erased and drawn again (GetClientRect, GetDC, SetROP2, "
+                   "two pens made, outlined and deleted, ReleaseDC, twice), replayed by the host",
+                   MedianTotal(s[2])}});
 }
 
 // A zoom click in three stages, told apart by when the host hears of the new zoom (the end of

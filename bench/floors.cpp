@@ -56,6 +56,38 @@ void FloorBand(int)
     ReleaseDC(gImageWnd, dc);
 }
 
+static void ReplayOutline(HDC dc, COLORREF color, int l, int t, int r, int b)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Outline(dc, l, t, r, b);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+static void ReplayBand(const RECT &b)
+{
+    RECT client;
+    GetClientRect(gImageWnd, &client);
+    HDC dc = GetDC(gImageWnd);
+    int oldRop = SetROP2(dc, R2_XORPEN);
+    ReplayOutline(dc, RGB(255, 0, 255), b.left, b.top, b.right, b.bottom);
+    ReplayOutline(dc, RGB(255, 0, 0), b.left + 1, b.top + 1, b.right - 1, b.bottom - 1);
+    SetROP2(dc, oldRop);
+    ReleaseDC(gImageWnd, dc);
+}
+
+// The calls the component must make for one move of a drag: the drag cursor set again, the band
+// erased and drawn at its new place, each time on a window DC with its two pens made for it.
+HCURSOR gDragCursor;
+
+void ReplayDragMove(int)
+{
+    SetCursor(gDragCursor);
+    ReplayBand(gBand);
+    ReplayBand(gBand);
+}
+
 RECT gAnts;
 HDC gAntsMemDC;   // the floor's memory context
 DWORD *gAntsBits; // its 32-bit top-down DIB section, of the frame's size

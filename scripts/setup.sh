@@ -13,6 +13,9 @@ command -v x86_64-w64-mingw32-objcopy >/dev/null || need+=(binutils-mingw-w64-x8
 command -v wine >/dev/null || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
+# Wine's X11 driver confines the pointer (ClipCursor) only through XInput2; the 32-bit Wine
+# needs the 32-bit library, which its packages only recommend.
+dpkg -s libxi6:i386 >/dev/null 2>&1 || need+=(libxi6:i386)
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xvfb-run >/dev/null || need+=(xvfb)
 # The SANE network daemon and its test device, for the scripted scan.

@@ -675,11 +675,11 @@ TEST_F(FrameTest, CommittedFrameNeverLeavesTheImage)
     Drag(250, 200, -100, -80); // a new frame drawn up and left past the image
     EXPECT_EQ(FramePx(), Rect(0, 0, 250, 200));
     SetFramePx(FRAME);
-    Drag(130, 125, -470, 125); // moved 600 pixels left
-    EXPECT_EQ(FramePx(), Rect(0, 100, MIN_PX, 150));
+    Drag(130, 125, -470, 125); // moved 600 pixels left: stops at the edge, its size kept
+    EXPECT_EQ(FramePx(), Rect(0, 100, 60, 150));
     SetFramePx(FRAME);
     Drag(130, 125, 130, 625); // moved 500 pixels down
-    EXPECT_EQ(FramePx(), Rect(100, 300 - MIN_PX, 160, 300));
+    EXPECT_EQ(FramePx(), Rect(100, 250, 160, 300));
     SetFramePx(FRAME);
     Drag(100, 125, -300, 125); // the left edge dragged far out
     EXPECT_EQ(FramePx(), Rect(0, 100, 160, 150));
@@ -690,6 +690,143 @@ TEST_F(FrameTest, CommittedFrameNeverLeavesTheImage)
     EXPECT_EQ(FramePx(), Rect(0, 200, 400, 240));
     ASSERT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
     EXPECT_EQ(Notifications()[0].frame, Rect(0, 48000, DOC_W, 57600));
+}
+
+// Where the pointer clip of a press stops a point, in client coordinates: the clip is the
+// component's last ClipCursor rectangle (screen, exclusive right and bottom), the image window at
+// screen (42, 42).
+POINT HeldByClip(POINT p)
+{
+    std::vector<RECT> clips = ClipsSet();
+    if (clips.empty() || IsRectEmpty(&clips.back()))
+        return p;
+    RECT c = clips.back();
+    OffsetRect(&c, -42, -42);
+    p.x = p.x < c.left ? c.left : p.x >= c.right ? c.right - 1 : p.x;
+    p.y = p.y < c.top ? c.top : p.y >= c.bottom ? c.bottom - 1 : p.y;
+    return p;
+}
+
+// Mouse messages posted, as another program posts them, past every edge and corner of the
+// image: the pointer clip does not hold for them. Each press and each direction gives the frame
+// that a drag to where the clip stops the pointer gives.
+TEST_F(FrameTest, DragsPastTheImageGiveTheFramesTheClipWould)
+{
+    const struct {
+        const char *what;
+        POINT press;
+    } presses[] = {
+        {"move", {130, 125}},         {"left edge", {100, 125}},   {"right edge", {160, 125}},
+        {"top edge", {130, 100}},     {"bottom edge", {130, 150}}, {"top-left", {100, 100}},
+        {"bottom-right", {160, 150}}, {"bottom-left", {100, 150}}, {"top-right", {160, 100}},
+        {"new frame", {250, 200}},
+    };
+    const POINT directions[] = {{-1, 0},  {1, 0}, {0, -1}, {0, 1},
+                                {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    Start();
+    HWND w = ImageWnd();
+    for (const auto &press : presses)
+        for (POINT d : directions) {
+            SCOPED_TRACE(::testing::Message() << press.what << " towards " << d.x << ", " << d.y);
+            POINT beyond = {press.press.x + 700 * d.x, press.press.y + 700 * d.y};
+            SetFramePx(FRAME);
+            ClearApiCalls();
+            PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.press.x, press.press.y));
+            PumpMessages();
+            POINT held = HeldByClip(beyond);
+            PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(beyond.x, beyond.y));
+            PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(beyond.x, beyond.y));
+            PumpMessages();
+            RECT unclipped = FramePx();
+            RECT doc = Notifications().back().frame;
+
+            SetFramePx(FRAME);
+            Drag(press.press.x, press.press.y, held.x, held.y);
+            EXPECT_EQ(unclipped, FramePx());
+            EXPECT_EQ(doc, Notifications().back().frame);
+            EXPECT_GE(unclipped.left, 0);
+            EXPECT_GE(unclipped.top, 0);
+            EXPECT_LE(unclipped.right, 400);
+            EXPECT_LE(unclipped.bottom, 300);
+            if (std::string(press.what) == "move") {
+                EXPECT_EQ(doc.right - doc.left, Doc(FRAME).right - Doc(FRAME).left);
+                EXPECT_EQ(doc.bottom - doc.top, Doc(FRAME).bottom - Doc(FRAME).top);
+            }
+        }
+}
+
+// The system holds the pointer to the clip while a press lasts, on both builds, and lets it go
+// at the release.
+TEST_F(FrameTest, APressConfinesTheRealPointerUntilItsRelease)
+{
+    Start();
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    for (POINT p : {POINT{130, 125}, POINT{160, 125}, POINT{250, 200}}) {
+        SCOPED_TRACE(::testing::Message() << "press at " << p.x << ", " << p.y);
+        ClearApiCalls();
+        Press(p.x, p.y);
+        RECT held;
+        GetClipCursor(&held);
+        ASSERT_EQ(ClipsSet().size(), 1u);
+        EXPECT_EQ(held, ClipsSet()[0]);
+        Release(p.x, p.y);
+        GetClipCursor(&held);
+        EXPECT_EQ(held, screen);
+        SetFramePx(FRAME);
+    }
+}
+
+// A 3 x 2 inch frame on the letter page, whose pixels do not fall on whole document units, moved
+// by 1, 7 and 100 pixels at zoom 1 to 3, at the top-left, the middle and the far end of the
+// scroll range: every report of the move keeps its size in document units exactly, and the
+// frame goes as far as the pointer.
+TEST_F(FrameTest, MovesKeepTheFramesSizeExactly)
+{
+    const LONG W = 28800, H = 19200;
+    for (WORD zoom : {1, 2, 3})
+        for (int scroll : {SB_TOP, SB_THUMBPOSITION, SB_BOTTOM}) {
+            setup = DefaultSetup(dialog);
+            setup.zoom = zoom;
+            ASSERT_TRUE(Create());
+            HWND w = ImageWnd();
+            WPARAM request = scroll == SB_THUMBPOSITION ? MAKEWPARAM(SB_THUMBPOSITION, 40) : scroll;
+            SendMessageA(w, WM_HSCROLL, request, 0);
+            SendMessageA(w, WM_VSCROLL, request, 0);
+            double unitsPerPixel = 9600.0 / (300.0 / 11.0 * zoom);
+            // The visible part, from a double click; the frame near its top-left corner, or its
+            // bottom-right corner at the far end, moved towards the room there is.
+            Mouse(WM_LBUTTONDBLCLK, 5, 5, MK_LBUTTON);
+            RECT visible = Notifications().back().frame;
+            bool atEnd = scroll == SB_BOTTOM;
+            LONG left = atEnd ? visible.right - 2400 - W : visible.left + 2400;
+            LONG top = atEnd ? visible.bottom - 2400 - H : visible.top + 2400;
+            for (int distance : {1, 7, 100}) {
+                int by = atEnd ? -distance : distance;
+                SCOPED_TRACE(::testing::Message()
+                             << "zoom " << zoom << ", scroll " << scroll << ", by " << by);
+                RECT start = {left, top, left + W, top + H};
+                T()->SetFrame(&start);
+                RECT px;
+                T()->GetFrameRect(&px);
+                int x = px.left - GetScrollPos(w, SB_HORZ) + 10;
+                int y = px.top - GetScrollPos(w, SB_VERT) + 10;
+                Notifications().clear();
+                Press(x, y);
+                MoveHeld(x + by, y);
+                MoveHeld(x + by, y + by);
+                Release(x + by, y + by);
+                ASSERT_EQ(Codes(),
+                          (std::vector<int>{PN_FRAME_MOVING, PN_FRAME_MOVING, PN_FRAME_MOVED}));
+                for (const Notification &n : Notifications()) {
+                    EXPECT_EQ(n.frame.right - n.frame.left, W) << "code " << n.code;
+                    EXPECT_EQ(n.frame.bottom - n.frame.top, H) << "code " << n.code;
+                }
+                RECT moved = Notifications().back().frame;
+                EXPECT_NEAR(moved.left - start.left, by * unitsPerPixel, 1.0);
+                EXPECT_NEAR(moved.top - start.top, by * unitsPerPixel, 1.0);
+            }
+            Destroy();
+        }
 }
 
 // Found by the soak. In the default set-up's letter document at zoom 2, 464 x 600 pixels in a
@@ -975,10 +1112,10 @@ TEST_F(FrameTest, RubberBandColoursPlacesAndRestoresTheScreen)
     EXPECT_EQ(PixelNoPaint(w, 250, 299), BACKGROUND ^ OUTER_XOR);
     EXPECT_EQ(PixelNoPaint(w, 250, 298), BACKGROUND ^ INNER_XOR);
 
-    MoveHeld(401, 301); // one beyond: drawn where it is, wholly outside the client area
-    EXPECT_EQ(PixelNoPaint(w, 399, 200), BACKGROUND);
-    EXPECT_EQ(PixelNoPaint(w, 398, 200), BACKGROUND);
-    EXPECT_EQ(PixelNoPaint(w, 250, 299), BACKGROUND);
+    MoveHeld(401, 301); // one beyond: held on the edges, where the pointer clip stops it
+    EXPECT_EQ(PixelNoPaint(w, 399, 200), BACKGROUND ^ OUTER_XOR);
+    EXPECT_EQ(PixelNoPaint(w, 398, 200), BACKGROUND ^ INNER_XOR);
+    EXPECT_EQ(PixelNoPaint(w, 250, 299), BACKGROUND ^ OUTER_XOR);
 
     MoveHeld(399, 299); // one short: drawn unchanged
     EXPECT_EQ(PixelNoPaint(w, 399, 200), BACKGROUND ^ OUTER_XOR);

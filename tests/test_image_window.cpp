@@ -232,7 +232,7 @@ const Step R_DOWN = {WM_RBUTTONDOWN, MK_RBUTTON}, R_UP = {WM_RBUTTONUP, 0};
 const Step L_UP_SHIFT = {WM_LBUTTONUP, MK_SHIFT}, R_UP_CTRL = {WM_RBUTTONUP, MK_CONTROL};
 const Step R_DOWN_L = {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON}; // the left button still held
 const Step R_UP_L = {WM_RBUTTONUP, MK_LBUTTON};
-const Step L_DBLCLK = {WM_LBUTTONDBLCLK, MK_LBUTTON};
+const Step L_DBLCLK = {WM_LBUTTONDBLCLK, MK_LBUTTON}, R_DBLCLK = {WM_RBUTTONDBLCLK, MK_RBUTTON};
 const Step MOVE = {WM_MOUSEMOVE, 0}, TICK = {WM_TIMER, 0}, CANCEL = {WM_CANCELMODE, 0};
 const Step TO_ZOOM_TOOL = {SET_FLAGS, PF_ZOOM_TOOL};
 const DWORD BOTH_MODES = PF_FRAME_EDIT | PF_ZOOM_TOOL;
@@ -262,7 +262,24 @@ const ZoomClick ZOOM_CLICKS[] = {
     {"AReleaseWithoutAPress", PF_ZOOM_TOOL, 2, 8, {L_UP, R_UP, CANCEL}, 2, 0},
     {"ALostReleaseZoomsAtTheNextRelease", PF_ZOOM_TOOL, 2, 8, {L_DOWN, MOVE, TICK, R_UP}, 1, 1},
     {"CancelModeWhileArmedZoomsIn", PF_ZOOM_TOOL, 2, 8, {R_DOWN, CANCEL}, 3, 1},
-    {"ADoubleClickZoomsOneStep", PF_ZOOM_TOOL, 1, 8, {L_DOWN, L_UP, L_DBLCLK, L_UP}, 2, 1},
+    // Two quick clicks arrive as a click and a double click: two steps.
+    {"ALeftDoubleClickZoomsInTwoSteps", PF_ZOOM_TOOL, 1, 8, {L_DOWN, L_UP, L_DBLCLK, L_UP}, 3, 2},
+    {"ARightDoubleClickZoomsOutTwoSteps", PF_ZOOM_TOOL, 4, 8, {R_DOWN, R_UP, R_DBLCLK, R_UP}, 2, 2},
+    {"ADoubleClickStopsAtTheLargestZoom", PF_ZOOM_TOOL, 7, 8, {L_DOWN, L_UP, L_DBLCLK, L_UP}, 8, 1},
+    {"BothModesARightDoubleClickZoomsOutTwice",
+     BOTH_MODES,
+     3,
+     8,
+     {R_DOWN, R_UP, R_DBLCLK, R_UP},
+     1,
+     2},
+    {"BothModesALeftDoubleClickSelectsAndDoesNotZoom",
+     BOTH_MODES,
+     2,
+     8,
+     {L_DOWN, L_UP, L_DBLCLK, L_UP},
+     2,
+     0},
     {"NeitherModeALeftPressArmsNothing", 0, 2, 8, {L_DOWN, L_UP, TO_ZOOM_TOOL, R_UP}, 2, 0},
     {"NeitherModeARightPressDoesNotArm", 0, 2, 8, {R_DOWN, TO_ZOOM_TOOL, R_UP}, 2, 0},
     {"BothModesTheRightButtonZoomsOut", BOTH_MODES, 2, 8, {R_DOWN, R_UP}, 1, 1},
@@ -320,9 +337,11 @@ TEST_P(ZoomClickTest, ZoomsNotifiesAndShowsTheWaitCursor)
         EXPECT_EQ(wait, gCursorAtZoomNotice) << "the wait cursor shows while zooming";
         EXPECT_EQ(before, GetCursor()) << "the previous cursor comes back";
         if (pureZoomTool) {
-            ASSERT_EQ(2u, cursors.size());
-            EXPECT_EQ((UINT_PTR)wait, cursors[0].a);
-            EXPECT_EQ((UINT_PTR)before, cursors[1].a);
+            ASSERT_EQ(2u * c.zoomNotices, cursors.size());
+            for (size_t i = 0; i < cursors.size(); i += 2) {
+                EXPECT_EQ((UINT_PTR)wait, cursors[i].a);
+                EXPECT_EQ((UINT_PTR)before, cursors[i + 1].a);
+            }
         }
         bool repainted = false;
         for (const ApiCall &k : ApiCallsNamed("UpdateWindow"))

@@ -908,3 +908,81 @@ TEST_F(InterfaceTest, WindowsLieDirectlyAboveTheirPlaceholders)
     Destroy();
     FreeImage(preview);
 }
+
+namespace
+{
+
+// What the screen shows at a point of the fixture's dialog, children included: the top-level
+// window's own surface, read without clipping out its children.
+COLORREF ScreenPixel(HWND dialog, int x, int y)
+{
+    HWND root = GetAncestor(dialog, GA_ROOT);
+    HDC dc = GetDCEx(root, NULL, DCX_WINDOW | DCX_CACHE);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(root, dc);
+    return c;
+}
+
+void RedrawAll(HWND window)
+{
+    RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpMessages();
+}
+
+} // namespace
+
+// Placeholders that paint their interior, in the fixture's WS_CLIPCHILDREN dialog: repainted
+// after the component's windows, they leave the preview on top; once the component is hidden
+// their own painting takes its place. An etched frame paints no interior, so there nothing but
+// the component shows while it is visible.
+TEST_F(InterfaceTest, AnyPlaceholderStyleShowsThePreviewAndHidesItCleanly)
+{
+    const COLORREF preview = RGB(20, 200, 40);
+    ImageHandle *image = MakeSolidImage24(232, 300, preview);
+    const struct {
+        const char *what;
+        DWORD style;
+        bool paintsInterior;
+    } styles[] = {
+        {"plain static", SS_LEFT, true},
+        {"SS_BLACKRECT", SS_BLACKRECT, true},
+        {"SS_ETCHEDFRAME", SS_ETCHEDFRAME, false},
+    };
+    for (const auto &s : styles) {
+        SCOPED_TRACE(s.what);
+        for (int id : {IMAGE_ID, RULER_X_ID, RULER_Y_ID}) {
+            HWND old = Placeholder(id);
+            RECT r;
+            GetWindowRect(old, &r);
+            DestroyWindow(old);
+            CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | s.style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, dialog, (HMENU)(INT_PTR)id,
+                            GetModuleHandleA(NULL), NULL);
+        }
+        HWND placeholder = Placeholder(IMAGE_ID);
+        RedrawAll(dialog);
+        // The placeholder's own painting, in the two pixels it shows around the image window.
+        COLORREF own = ScreenPixel(dialog, 41, 200);
+        setup.previewImage = image;
+        ASSERT_TRUE(Create());
+        EXPECT_TRUE(GetWindowLongA(placeholder, GWL_STYLE) & WS_CLIPSIBLINGS);
+        RedrawAll(dialog);
+        RedrawWindow(placeholder, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        PumpMessages();
+        EXPECT_EQ(ScreenPixel(dialog, 142, 192), preview);
+
+        T()->Show(SW_HIDE);
+        RedrawAll(dialog);
+        if (s.paintsInterior) {
+            EXPECT_EQ(ScreenPixel(dialog, 142, 192), own);
+        }
+        T()->Show(SW_SHOW);
+        RedrawAll(dialog);
+        EXPECT_EQ(ScreenPixel(dialog, 142, 192), preview);
+
+        Destroy();
+        EXPECT_FALSE(GetWindowLongA(placeholder, GWL_STYLE) & WS_CLIPSIBLINGS)
+            << "the placeholder's own style comes back";
+    }
+    FreeImage(image);
+}

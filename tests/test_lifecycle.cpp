@@ -232,6 +232,140 @@ TEST_F(LifecycleTest, DestroyFromInsideANotification)
     }
 }
 
+// The host's image service calls the table again from inside ExtractRegion or ReleaseImage: a
+// Create or a Destroy there runs while Create is building the component.
+enum ReentryCall { REENTER_NONE, REENTER_CREATE, REENTER_DESTROY };
+ReentryCall gReentryCall = REENTER_NONE;
+HostSetup gReentrySetup;
+bool gInOuterCreate = false;
+int gReentries = 0, gReentriesInCreate = 0;
+BOOL gReentryCreated = FALSE;
+
+void Reenter()
+{
+    if (gReentryCall == REENTER_NONE)
+        return;
+    ReentryCall call = gReentryCall;
+    gReentryCall = REENTER_NONE;
+    gReentries++;
+    gReentriesInCreate += gInOuterCreate ? 1 : 0;
+    gKelvo.table->SetFlags(PF_FRAME_EDIT);
+    if (call == REENTER_CREATE)
+        gReentryCreated = gKelvo.table->Create(&gReentrySetup);
+    else
+        gKelvo.table->Destroy(0);
+}
+
+ImageHandle *KELVO_CALL ReenteringExtract(ImageHandle *source, const RECT *region, DWORD a, DWORD b,
+                                          DWORD c)
+{
+    Reenter();
+    return RecordingImageService()->ExtractRegion(source, region, a, b, c);
+}
+
+ImageHandle *KELVO_CALL ExtractOnly(ImageHandle *source, const RECT *region, DWORD a, DWORD b,
+                                    DWORD c)
+{
+    return RecordingImageService()->ExtractRegion(source, region, a, b, c);
+}
+
+void KELVO_CALL ReenteringRelease(ImageHandle *image)
+{
+    RecordingImageService()->ReleaseImage(image);
+    Reenter();
+}
+
+// The host's dialog hears of each window the component creates (WM_PARENTNOTIFY, inside the
+// creation) and repaints the image window there, which runs the image service inside Create.
+WNDPROC gDialogProc = NULL;
+
+LRESULT CALLBACK RepaintingDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && gInOuterCreate) {
+        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
+        if (image && (HWND)lParam != image)
+            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    return CallWindowProcA(gDialogProc, window, message, wParam, lParam);
+}
+
+// A Create or Destroy from inside the image service during Create is refused, whatever the
+// placeholder ids; the outer Create completes, and one Destroy leaves nothing of the component.
+TEST_F(LifecycleTest, CreateOrDestroyFromTheImageServiceDuringCreateIsRefused)
+{
+    // At zoom 2 the window shows part of the preview, which the service cuts out.
+    ImageHandle *preview = MakeSolidImage24(464, 600, RGB(10, 200, 30));
+    for (bool fromRelease : {false, true})
+        for (ReentryCall call : {REENTER_CREATE, REENTER_DESTROY})
+            for (bool duplicateIds : {true, false}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (fromRelease ? "ReleaseImage" : "ExtractRegion") << ", "
+                             << (call == REENTER_CREATE ? "Create" : "Destroy")
+                             << (duplicateIds ? ", ids 1001, 1002, 1001" : ""));
+                ImageService service = *RecordingImageService();
+                service.ExtractRegion = fromRelease ? ExtractOnly : ReenteringExtract;
+                if (fromRelease)
+                    service.ReleaseImage = ReenteringRelease;
+                setup = DefaultSetup(dialog);
+                setup.imageService = &service;
+                setup.previewImage = preview;
+                setup.zoom = 2;
+                gReentrySetup = setup;
+                if (duplicateIds)
+                    setup.imageId = RULER_X_ID;
+                gReentryCall = call;
+                gReentries = gReentriesInCreate = 0;
+                gReentryCreated = TRUE;
+                gDialogProc =
+                    (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)RepaintingDialog);
+                gInOuterCreate = true;
+                T()->CheckVersion(&INTERFACE_VERSION);
+                created = true;
+                EXPECT_TRUE(T()->Create(&setup));
+                gInOuterCreate = false;
+                PumpMessages();
+                gReentryCall = REENTER_NONE;
+                ASSERT_EQ(gReentriesInCreate, 1) << "the service was not called during Create";
+                if (call == REENTER_CREATE) {
+                    EXPECT_FALSE(gReentryCreated);
+                }
+
+                Press(FRAME_RIGHT, FRAME_MIDDLE);
+                T()->Enable(FALSE);
+                Release(FRAME_RIGHT + 10, FRAME_MIDDLE);
+                Destroy();
+                ExpectNothingLeft(dialog);
+                NewDialog();
+            }
+    FreeImage(preview);
+}
+
+// Outside Create the same calls from a notification complete: the new component replaces the
+// old one, and Destroy leaves nothing.
+void CreateFromNotification(int code, const RECT *)
+{
+    if (code == PN_FRAME_SET && gReentryCall == REENTER_CREATE) {
+        gReentryCall = REENTER_NONE;
+        gReentryCreated = gKelvo.table->Create(&gReentrySetup);
+    }
+}
+
+TEST_F(LifecycleTest, CreateFromInsideANotificationReplacesTheComponent)
+{
+    ASSERT_TRUE(Create());
+    gReentrySetup = setup;
+    gReentryCall = REENTER_CREATE;
+    gReentryCreated = FALSE;
+    SetNotificationHook(CreateFromNotification);
+    DragRightEdge(this);
+    SetNotificationHook(NULL);
+    EXPECT_TRUE(gReentryCreated);
+    PumpMessages();
+    EXPECT_EQ(ComponentWindowsIn(dialog), 3);
+    Destroy();
+    ExpectNothingLeft(dialog);
+}
+
 // FreeLibrary and LoadLibrary again: the old module left no class behind whose window
 // procedure lies in unloaded code, and the new one starts from a zero state.
 TEST_F(LifecycleTest, UnloadAndLoadTheLibraryAgain)

@@ -74,6 +74,9 @@ struct Soak {
     std::vector<ImageHandle *> images; // host-owned, freed at the end of the run
     int hookPlan = -1;                 // what the next notification does, -1 for nothing
     int hookCode = 0;                  // the code it waits for, 0 for any
+    bool planInService = false;        // the plan runs at the next image-service call instead
+    bool inCreate = false;             // inside the host's Create call
+    bool repaintInCreate = false;      // the dialog repaints the image window as windows come
     int hookDepth = 0;
     int echoDepth = 0; // the hook depth at which SetDocument's PN_FRAME_SET echoes the host's frame
     RECT echoFrame = {};
@@ -392,6 +395,21 @@ HCURSOR RandomCursor(LPCSTR id) { return gSoak.rng.Chance(50) ? NULL : LoadCurso
 
 // ---- the dialog and the lifecycle
 
+// The dialog hears of each window the component creates; a host that repaints there runs the
+// image service, and with it the planned calls, inside Create.
+WNDPROC gDialogProc = NULL;
+
+LRESULT CALLBACK SoakDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && gSoak.inCreate &&
+        gSoak.repaintInCreate) {
+        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
+        if (image && (HWND)lParam != image)
+            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    return CallWindowProcA(gDialogProc, window, message, wParam, lParam);
+}
+
 HWND MakeDialog(Layout layout)
 {
     RECT image = IMAGE_PLACEHOLDER, rulerX = RULER_X_PLACEHOLDER, rulerY = RULER_Y_PLACEHOLDER;
@@ -422,7 +440,9 @@ HWND MakeDialog(Layout layout)
     default: break;
     }
     Placeholder p[3] = {{rulerXId, rulerX}, {rulerYId, rulerY}, {imageId, image}};
-    return CreateHostDialog(0, 0, width, height, p, 3);
+    HWND dialog = CreateHostDialog(0, 0, width, height, p, 3);
+    gDialogProc = (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)SoakDialogProc);
+    return dialog;
 }
 
 // Without a window manager, Wine waits 2 s for a shown top-level window to be unmapped; one
@@ -444,10 +464,50 @@ void NewDialog()
     DrainQueue();
 }
 
+enum HookPlan {
+    PLAN_SET_FRAME,
+    PLAN_SET_FRAME_EXTREME,
+    PLAN_SET_DOCUMENT,
+    PLAN_DESTROY,
+    PLAN_SET_FLAGS,
+    PLAN_DISABLE,
+    PLAN_SET_IMAGES,
+    PLAN_DESTROY_AND_CREATE,
+    PLAN_PRESS,             // a new press, as a host forwarding a click might send
+    PLAN_PRESS_AND_DESTROY, // a new press, then Destroy
+    PLAN_COUNT
+};
+
+void RunServicePlan();
+
+ImageHandle *KELVO_CALL SoakExtract(ImageHandle *source, const RECT *region, DWORD a, DWORD b,
+                                    DWORD c)
+{
+    RunServicePlan();
+    return RecordingImageService()->ExtractRegion(source, region, a, b, c);
+}
+
+void KELVO_CALL SoakRelease(ImageHandle *image)
+{
+    RecordingImageService()->ReleaseImage(image);
+    RunServicePlan();
+}
+
+// The recording service, whose calls may also call the table back.
+ImageService *SoakService()
+{
+    static ImageService service;
+    service = *RecordingImageService();
+    service.ExtractRegion = SoakExtract;
+    service.ReleaseImage = SoakRelease;
+    return &service;
+}
+
 HostSetup RandomSetup()
 {
     Random &r = gSoak.rng;
     HostSetup s = DefaultSetup(gSoak.dialog);
+    s.imageService = SoakService();
     s.flags = RandomFlags();
     s.maxZoom = RandomMaxZoom();
     s.zoom = r.Chance(50) ? 1 : RandomZoom(s.maxZoom);
@@ -483,10 +543,21 @@ void DoCreate()
     gSoak.docW = s.docWidth;
     gSoak.docH = s.docHeight;
     gSoak.heldFrame = s.frame;
+    // Now and then the host calls back from inside Create: its dialog repaints the image window
+    // as the windows come, and the image service runs a plan.
+    Random &r = gSoak.rng;
+    gSoak.repaintInCreate = r.Chance(20);
+    if (gSoak.repaintInCreate && r.Chance(50)) {
+        gSoak.hookPlan = r.Below(PLAN_COUNT);
+        gSoak.planInService = true;
+        gSoak.action += " with plan " + std::to_string(gSoak.hookPlan) + " in the service";
+    }
     BOOL ok = FALSE;
     Timed("Create", [&] {
         T()->CheckVersion(&INTERFACE_VERSION);
+        gSoak.inCreate = true;
         ok = T()->Create(&s);
+        gSoak.inCreate = false;
     });
     gSoak.mustDestroy = !ok;
     gCounts.creates++;
@@ -581,20 +652,6 @@ bool MouseReachesFrameEditing()
 
 // ---- the notification: frames are checked, and planned calls go back into the table
 
-enum HookPlan {
-    PLAN_SET_FRAME,
-    PLAN_SET_FRAME_EXTREME,
-    PLAN_SET_DOCUMENT,
-    PLAN_DESTROY,
-    PLAN_SET_FLAGS,
-    PLAN_DISABLE,
-    PLAN_SET_IMAGES,
-    PLAN_DESTROY_AND_CREATE,
-    PLAN_PRESS,             // a new press, as a host forwarding a click might send
-    PLAN_PRESS_AND_DESTROY, // a new press, then Destroy
-    PLAN_COUNT
-};
-
 // The component pulls a frame the host hands over into the document across its far edges only,
 // one axis at a time. The properties checked: where the host's far edge lies within the
 // document, the frame comes back as the host gave it, so a frame within the document comes back
@@ -667,31 +724,37 @@ void CheckReportedFrame(int code, const RECT *frame)
 void DoCreateInPlace();
 void PressFromInside();
 
+// A Destroy from the host's callbacks; inside Create it is refused and the component stays.
+void HostDestroys()
+{
+    int result = T()->Destroy(0);
+    if (gSoak.inCreate) {
+        if (result != 0)
+            Fault("a Destroy inside Create was not refused");
+        return;
+    }
+    gSoak.created = false;
+    gSoak.mustDestroy = false;
+}
+
 void RunHookPlan(int plan)
 {
     switch (plan) {
     case PLAN_SET_FRAME: CallSetFrame(false); break;
     case PLAN_SET_FRAME_EXTREME: CallSetFrame(true); break;
     case PLAN_SET_DOCUMENT: CallSetDocument(); break;
-    case PLAN_DESTROY:
-        gSoak.created = false;
-        gSoak.mustDestroy = false;
-        T()->Destroy(0);
-        break;
+    case PLAN_DESTROY: HostDestroys(); break;
     case PLAN_SET_FLAGS: CallSetFlags(RandomFlags()); break;
     case PLAN_DISABLE: CallEnable(FALSE); break;
     case PLAN_SET_IMAGES: CallSetImages(); break;
     case PLAN_DESTROY_AND_CREATE:
-        gSoak.created = false;
-        T()->Destroy(0);
+        HostDestroys();
         DoCreateInPlace();
         break;
     case PLAN_PRESS: PressFromInside(); break;
     case PLAN_PRESS_AND_DESTROY:
         PressFromInside();
-        gSoak.created = false;
-        gSoak.mustDestroy = false;
-        T()->Destroy(0);
+        HostDestroys();
         break;
     }
 }
@@ -702,7 +765,7 @@ void SoakHook(int code, const RECT *frame)
     gCounts.notifications++;
     CheckReportedFrame(code, frame);
     // The host calls back once per plan, and not from a notification its own call caused.
-    if (gSoak.hookDepth == 1 && gSoak.hookPlan >= 0 &&
+    if (gSoak.hookDepth == 1 && gSoak.hookPlan >= 0 && !gSoak.planInService &&
         (gSoak.hookCode == 0 || gSoak.hookCode == code)) {
         int plan = gSoak.hookPlan;
         gSoak.hookPlan = -1;
@@ -714,10 +777,30 @@ void SoakHook(int code, const RECT *frame)
     gSoak.hookDepth--;
 }
 
+// The planned calls from inside the image service, once, and not from a service call they cause.
+void RunServicePlan()
+{
+    if (!gSoak.planInService || gSoak.hookPlan < 0 || gSoak.hookDepth != 0)
+        return;
+    int plan = gSoak.hookPlan;
+    gSoak.hookPlan = -1;
+    gSoak.planInService = false;
+    gCounts.reentries++;
+    gSoak.details.push_back("  inside the image service: plan " + std::to_string(plan));
+    gSoak.hookDepth++;
+    RunHookPlan(plan);
+    gSoak.hookDepth--;
+}
+
 // Create from inside a notification, in the same dialog.
 void DoCreateInPlace()
 {
     HostSetup s = RandomSetup();
+    if (gSoak.inCreate) {
+        if (T()->Create(&s))
+            Fault("a Create inside Create was not refused");
+        return;
+    }
     gSoak.created = true;
     gSoak.flags = s.flags;
     gSoak.docW = s.docWidth;
@@ -824,6 +907,43 @@ void Drag(HWND image)
     // otherwise the press is left held for later steps
 }
 
+// Posted as another program posts them: the pointer clip does not hold for these. Each is taken
+// from the queue as soon as it is posted, and only it, so real input plays no part.
+void Post(HWND image, UINT message, POINT p, WPARAM keys)
+{
+    char text[96];
+    snprintf(text, sizeof text, "posted 0x%x at (%ld,%ld) keys 0x%x", message, p.x, p.y,
+             (unsigned)keys);
+    gSoak.details.push_back("  " + std::string(text));
+    LPARAM at = At(p);
+    Timed("a posted mouse message", [&] {
+        PostMessageA(image, message, keys, at);
+        MSG msg;
+        for (int guard = 0;
+             guard < 100 && PeekMessageA(&msg, image, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);
+             guard++)
+            if (msg.message == message && msg.wParam == keys && msg.lParam == at) {
+                DispatchMessageA(&msg);
+                break;
+            }
+    });
+}
+
+void PostedDrag(HWND image)
+{
+    Random &r = gSoak.rng;
+    POINT p = RandomPoint(image);
+    Post(image, WM_LBUTTONDOWN, p, MK_LBUTTON);
+    int moves = r.Between(1, 4);
+    for (int i = 0; i < moves && IsWindow(image); i++) {
+        p.x += r.Between(-900, 900);
+        p.y += r.Between(-900, 900);
+        Post(image, WM_MOUSEMOVE, p, MK_LBUTTON);
+    }
+    if (IsWindow(image))
+        Post(image, WM_LBUTTONUP, p, 0);
+}
+
 void ScrollRequest(HWND image)
 {
     Random &r = gSoak.rng;
@@ -845,9 +965,12 @@ void WindowStep(HWND image)
 {
     Random &r = gSoak.rng;
     int pick = r.Below(100);
-    if (pick < 30) {
+    if (pick < 25) {
         gSoak.action = "drag";
         Drag(image);
+    } else if (pick < 30) {
+        gSoak.action = "posted drag";
+        PostedDrag(image);
     } else if (pick < 40) {
         gSoak.action = "move";
         Mouse(image, WM_MOUSEMOVE, RandomPoint(image), RandomKeys(0));
@@ -1015,8 +1138,10 @@ void HostStep()
         const int codes[] = {
             0, PN_FRAME_SET, PN_FRAME_SIZING, PN_ZOOM_CHANGED, PN_FRAME_MOVED, PN_FRAME_MOVING};
         gSoak.hookCode = codes[r.Below(6)];
-        snprintf(text, sizeof text, "next notification %d runs plan %d", gSoak.hookCode,
-                 gSoak.hookPlan);
+        gSoak.planInService = r.Chance(25);
+        snprintf(text, sizeof text, "next %s %d runs plan %d",
+                 gSoak.planInService ? "service call, not notification" : "notification",
+                 gSoak.hookCode, gSoak.hookPlan);
         gSoak.action = text;
     } else if (pick < 106) {
         HostHandlesAWindow();

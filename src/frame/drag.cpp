@@ -13,11 +13,32 @@ const UINT ANTS_AFTER_DRAG_MS = 100;
 const double MIN_SIZE_ROUNDING = (double)0.9f;
 
 // A clip outlives the windows of the process that set it, so the component keeps track of the
-// one it set and gives it up whenever its press goes, however it goes.
-static void ConfinePointer(const RECT *clip)
+// one it set and gives it up whenever its press goes, however it goes. The clip does not hold
+// everywhere (mouse messages posted by another program, a clip the system drops when another
+// window is activated), so the press also keeps it, in client coordinates, for every move to
+// be held to.
+static void ConfinePointer(HWND window, const RECT *clip)
 {
     ClipCursor(clip);
     gPreview.pointerClipped = 1;
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    gPreview.pointerBounds = *clip;
+    OffsetRect(&gPreview.pointerBounds, -origin.x, -origin.y);
+    gPreview.pointerBounded = true;
+}
+
+static int HeldWithin(int v, LONG low, LONG high) { return v < low ? low : v > high ? high : v; }
+
+// Where the pointer would be had the clip held: within the bounds, whose right and bottom are
+// exclusive.
+static void HoldToPointerBounds(int *x, int *y)
+{
+    if (!gPreview.pointerBounded)
+        return;
+    const RECT &b = gPreview.pointerBounds;
+    *x = HeldWithin(*x, b.left, b.right - 1);
+    *y = HeldWithin(*y, b.top, b.bottom - 1);
 }
 
 void ReleasePointerClip()
@@ -89,10 +110,11 @@ static void ShiftGrabbedEdges(RECT *r, DragHandle handle, int dx, int dy)
         *edge += dy;
 }
 
-// Only a frame-edit press captures the mouse; an armed zoom click does not.
+// Only a frame-edit press captures the mouse; an armed zoom click does not. The capture is
+// followed through WM_CAPTURECHANGED rather than asked for at every move.
 static bool FrameEditPressHeld()
 {
-    return gPreview.buttonDown && gPreview.imageWnd && GetCapture() == gPreview.imageWnd;
+    return gPreview.buttonDown && gPreview.pressCaptured && gPreview.imageWnd;
 }
 
 bool BandShown() { return FrameEditPressHeld() && gPreview.dragKind != DRAG_NONE; }
@@ -107,7 +129,7 @@ static void TakeDragCursor(HCURSOR cursor)
 // edge lies at client x = -ox and right edge at W - ox; likewise vertically. The clip's right
 // and bottom are exclusive, so each gets one pixel more for the frame to reach the image's far
 // edges (a frame exactly as wide as the image then moves only vertically).
-static void ConfineMove(POINT p, const RECT *visible)
+static void ConfineMove(HWND window, POINT p, const RECT *visible)
 {
     int ox = ScrollOffsetPixels(SB_HORZ);
     int oy = ScrollOffsetPixels(SB_VERT);
@@ -120,7 +142,7 @@ static void ConfineMove(POINT p, const RECT *visible)
     SetCursorPos(p.x, p.y);
     RECT clip;
     if (IntersectRect(&clip, visible, &m))
-        ConfinePointer(&clip);
+        ConfinePointer(window, &clip);
 }
 
 void BeginDrag(HWND window, int x, int y)
@@ -131,11 +153,13 @@ void BeginDrag(HWND window, int x, int y)
         return;
     gPreview.buttonDown = 0;
     gPreview.dragKind = DRAG_NONE;
+    gPreview.pointerBounded = false;
     gPreview.lastMouseX = x;
     gPreview.lastMouseY = y;
     if (!PointInImage(x, y))
         return;
     SetCapture(window);
+    gPreview.pressCaptured = true;
 
     POINT p = {x, y};
     ClientToScreen(window, &p);
@@ -165,13 +189,15 @@ void BeginDrag(HWND window, int x, int y)
         MoveGrabbedEdges(&gPreview.frameWndRect, zone.dragHandle, x, y);
         gPreview.bandRect = gPreview.frameWndRect;
         TakeDragCursor(LoadCursorA(NULL, zone.systemCursor));
-        ConfinePointer(&edgeClip);
+        ConfinePointer(window, &edgeClip);
         DrawBand(window, &gPreview.bandRect);
         break;
     case DRAG_MOVE:
         gPreview.dragKind = DRAG_MOVE;
+        gPreview.moveStartBand = gPreview.bandRect;
+        gPreview.moveStartFrame = gPreview.setup.frame;
         TakeDragCursor(zone.cursor);
-        ConfineMove(p, &visible);
+        ConfineMove(window, p, &visible);
         DrawBand(window, &gPreview.bandRect);
         break;
     default:
@@ -181,7 +207,7 @@ void BeginDrag(HWND window, int x, int y)
         gPreview.dragKind = DRAG_NEW;
         TakeDragCursor(zone.cursor);
         SetRect(&gPreview.bandRect, x, y, x, y);
-        ConfinePointer(&edgeClip);
+        ConfinePointer(window, &edgeClip);
         DrawBand(window, &gPreview.bandRect);
         break;
     }
@@ -228,6 +254,74 @@ static void FrameToDoc(const RECT *wnd, RECT *out)
     }
 }
 
+// Document units a pixel of the magnified image stands for; 0 for an empty layout.
+static double UnitsPerImagePixel()
+{
+    double scale = ViewZoom() * gPreview.pixelsPerInch;
+    return scale > 0.0 ? UNITS_PER_INCH / scale : 0.0;
+}
+
+// One axis of a moved frame: shifted by the band's motion converted to document units, its size
+// kept; where the band reaches the image's border the frame lies on the document's. An axis the
+// band did not move on keeps the frame's edges, pulled inside the document.
+static void MoveAxis(LONG *nearEdge, LONG *farEdge, int shiftPx, long long bandNearPx,
+                     long long bandFarPx, int extentPx, LONG docExtent)
+{
+    long long size = (long long)*farEdge - *nearEdge;
+    long long nearDoc = *nearEdge;
+    if (shiftPx != 0) {
+        nearDoc += RoundHalfUpToInt(shiftPx * UnitsPerImagePixel());
+        if (bandNearPx <= 0)
+            nearDoc = 0;
+        else if (bandFarPx >= extentPx)
+            nearDoc = docExtent - size;
+    }
+    if (nearDoc + size > docExtent)
+        nearDoc = docExtent - size;
+    if (nearDoc < 0)
+        nearDoc = 0;
+    long long farDoc = nearDoc + size;
+    *nearEdge = (LONG)nearDoc;
+    *farEdge = (LONG)(farDoc > docExtent ? docExtent : farDoc);
+}
+
+// The document frame a move's band stands for: the frame at the press moved by how far the band
+// has gone. Mapping both edges back from rounded pixels would change its size.
+static RECT MovedFrame(const RECT &band)
+{
+    RECT frame = gPreview.moveStartFrame;
+    const RECT &start = gPreview.moveStartBand;
+    long long sx = gPreview.hScrollPos, sy = gPreview.vScrollPos;
+    MoveAxis(&frame.left, &frame.right, band.left - start.left, band.left + sx, band.right + sx,
+             ImageExtentWidth(), gPreview.setup.docWidth);
+    MoveAxis(&frame.top, &frame.bottom, band.top - start.top, band.top + sy, band.bottom + sy,
+             ImageExtentHeight(), gPreview.setup.docHeight);
+    return frame;
+}
+
+// A moved band stays inside the image, whose edges lie at -scrollPos and extent - scrollPos,
+// keeping its size; one larger than the image lies on its near edge. The pointer bounds keep it
+// there already wherever the move has them.
+static void KeepAxisInImage(LONG *nearEdge, LONG *farEdge, int scrollPos, int extent)
+{
+    long long imageNear = -(long long)scrollPos;
+    long long imageFar = (long long)extent - scrollPos;
+    long long shift = 0;
+    if (*farEdge > imageFar)
+        shift = imageFar - *farEdge;
+    if (*nearEdge + shift < imageNear)
+        shift = imageNear - *nearEdge;
+    *nearEdge = (LONG)(*nearEdge + shift);
+    *farEdge = (LONG)(*farEdge + shift);
+}
+
+static void MoveBand(RECT *band, int dx, int dy)
+{
+    OffsetRect(band, dx, dy);
+    KeepAxisInImage(&band->left, &band->right, gPreview.hScrollPos, ImageExtentWidth());
+    KeepAxisInImage(&band->top, &band->bottom, gPreview.vScrollPos, ImageExtentHeight());
+}
+
 void TrackDrag(HWND window, int x, int y)
 {
     if (!FrameEditPressHeld()) {
@@ -237,6 +331,7 @@ void TrackDrag(HWND window, int x, int y)
     // A press that started no drag keeps the pointer shape it found.
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.dragCursor);
+    HoldToPointerBounds(&x, &y);
     int dx = x - gPreview.lastMouseX;
     int dy = y - gPreview.lastMouseY;
     gPreview.lastMouseX = x;
@@ -247,7 +342,7 @@ void TrackDrag(HWND window, int x, int y)
     DrawBand(window, &gPreview.bandRect);
     RECT &band = gPreview.bandRect;
     switch (gPreview.dragKind) {
-    case DRAG_MOVE: OffsetRect(&band, dx, dy); break;
+    case DRAG_MOVE: MoveBand(&band, dx, dy); break;
     case DRAG_NEW:
         band.right += dx;
         band.bottom += dy;
@@ -258,8 +353,13 @@ void TrackDrag(HWND window, int x, int y)
 
     RECT normal = NormalisedRect(gPreview.bandRect);
     RECT doc;
-    FrameToDoc(&normal, &doc);
-    NotifyHost(gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVING : PN_FRAME_SIZING, &doc);
+    if (gPreview.dragKind == DRAG_MOVE) {
+        doc = MovedFrame(normal);
+        NotifyHost(PN_FRAME_MOVING, &doc);
+    } else {
+        FrameToDoc(&normal, &doc);
+        NotifyHost(PN_FRAME_SIZING, &doc);
+    }
 }
 
 // The smallest frame extent in pixels: (minimum in cm x pixelsPerCm) x zoom, then the
@@ -322,13 +422,37 @@ static void TakeFrameFromWindow()
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
 }
 
+// A move keeps the frame's size in document units; only an axis that the minimum size had to
+// grow takes the grown frame's edges from the window.
+static void CommitMove()
+{
+    RECT band = NormalisedRect(gPreview.bandRect);
+    CommitBand();
+    RECT grown;
+    FrameToDoc(&gPreview.frameWndRect, &grown);
+    RECT moved = MovedFrame(band);
+    const RECT &f = gPreview.frameWndRect;
+    if (f.right - f.left != band.right - band.left) {
+        moved.left = grown.left;
+        moved.right = grown.right;
+    }
+    if (f.bottom - f.top != band.bottom - band.top) {
+        moved.top = grown.top;
+        moved.bottom = grown.bottom;
+    }
+    gPreview.setup.frame = moved;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+}
+
 // The press ends before the capture goes: releasing it sends WM_CAPTURECHANGED, which ends a
 // held press. A capture another window has taken is left to it.
 static void ReleasePress(HWND window)
 {
     gPreview.buttonDown = 0;
-    if (GetCapture() == window)
+    gPreview.pointerBounded = false;
+    if (gPreview.pressCaptured && GetCapture() == window)
         ReleaseCapture();
+    gPreview.pressCaptured = false;
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.savedCursor);
     ClipCursor(NULL);
@@ -338,11 +462,15 @@ static void ReleasePress(HWND window)
 static void EndPress(HWND window)
 {
     ReleasePress(window);
-    if (gPreview.dragKind != DRAG_NONE)
-        CommitBand();
-    else
-        gPreview.frameWndRect = NormalisedRect(gPreview.frameWndRect);
-    TakeFrameFromWindow();
+    if (gPreview.dragKind == DRAG_MOVE) {
+        CommitMove();
+    } else {
+        if (gPreview.dragKind != DRAG_NONE)
+            CommitBand();
+        else
+            gPreview.frameWndRect = NormalisedRect(gPreview.frameWndRect);
+        TakeFrameFromWindow();
+    }
     // The press is over before the host hears of it: a press the host sends from inside the
     // notification is a new one, with its own drag kind and clip.
     int code = gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET;
@@ -364,7 +492,7 @@ void EndDrag(HWND window)
 // the only kind that captures the mouse.
 void EndDragWithoutCapture(HWND window)
 {
-    if (gPreview.buttonDown)
+    if (gPreview.buttonDown && gPreview.pressCaptured)
         EndPress(window);
 }
 
@@ -418,8 +546,10 @@ void AbandonDragIfCutOff()
 void ForgetDrag()
 {
     ReleasePointerClip();
-    if (gPreview.dragKind == DRAG_NONE)
+    gPreview.pointerBounded = false;
+    if (!gPreview.pressCaptured && gPreview.dragKind == DRAG_NONE)
         return;
+    gPreview.pressCaptured = false;
     gPreview.buttonDown = 0;
     gPreview.dragKind = DRAG_NONE;
 }

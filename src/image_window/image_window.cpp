@@ -158,10 +158,15 @@ static LRESULT OnCaptureChanged(HWND window, LPARAM newCapture)
     return 0;
 }
 
-static LRESULT OnLeftDoubleClick(HWND window)
+// The class takes double clicks, so the second of two quick clicks arrives as a double click:
+// in frame-edit mode it selects the visible image, in zoom-tool mode it is a press like the
+// first, so that two quick clicks zoom two steps.
+static LRESULT OnLeftDoubleClick(HWND window, int x, int y)
 {
     if (MouseFree() && FrameEdit())
         SelectVisible(window);
+    else
+        OnLeftDown(window, x, y);
     return 0;
 }
 
@@ -198,8 +203,10 @@ LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_MOUSEMOVE: return OnMouseMove(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_LBUTTONDOWN: return OnLeftDown(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_LBUTTONUP: return OnLeftUp(window, wParam);
-    case WM_LBUTTONDBLCLK: return OnLeftDoubleClick(window);
+    case WM_LBUTTONDBLCLK:
+        return OnLeftDoubleClick(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_RBUTTONDOWN: return OnRightDown();
+    case WM_RBUTTONDBLCLK: return OnRightDown(); // the second click of a quick pair
     case WM_RBUTTONUP: return OnRightUp(wParam);
     case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);

@@ -51,6 +51,38 @@ static void ShowAbovePlaceholder(HWND window, HWND placeholder)
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+// A placeholder that paints its interior would paint over the window laid on it: it clips its
+// siblings above it from then on, and gets its own style back at Destroy.
+static void ClipPlaceholderSiblings(HWND placeholder)
+{
+    for (int i = 0; i < gPreview.placeholderCount; i++)
+        if (gPreview.placeholders[i].window == placeholder)
+            return;
+    if (gPreview.placeholderCount == 3)
+        return;
+    LONG_PTR style = GetWindowLongPtrA(placeholder, GWL_STYLE);
+    PlaceholderStyle &kept = gPreview.placeholders[gPreview.placeholderCount++];
+    kept.window = placeholder;
+    kept.hadClipSiblings = (style & WS_CLIPSIBLINGS) != 0;
+    if (!kept.hadClipSiblings)
+        SetWindowLongPtrA(placeholder, GWL_STYLE, style | WS_CLIPSIBLINGS);
+}
+
+// Only a placeholder still in the host's dialog: a handle of a dialog that went may name
+// another window by now.
+void RestorePlaceholders()
+{
+    for (int i = 0; i < gPreview.placeholderCount; i++) {
+        const PlaceholderStyle &kept = gPreview.placeholders[i];
+        if (kept.hadClipSiblings || !IsWindow(kept.window) ||
+            GetParent(kept.window) != gPreview.setup.dialog)
+            continue;
+        LONG_PTR style = GetWindowLongPtrA(kept.window, GWL_STYLE);
+        SetWindowLongPtrA(kept.window, GWL_STYLE, style & ~(LONG_PTR)WS_CLIPSIBLINGS);
+    }
+    gPreview.placeholderCount = 0;
+}
+
 HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowProc,
                               const char *className)
 {
@@ -60,6 +92,7 @@ HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowPro
         return NULL;
     RegisterChildClass(className, windowProc, isImage ? CS_DBLCLKS : 0);
     EnableWindow(placeholder, FALSE);
+    ClipPlaceholderSiblings(placeholder);
     DWORD style = WS_CHILD | (isImage ? WS_HSCROLL | WS_VSCROLL : 0);
     HWND window =
         CreateWindowExA(0, className, "", style, rect->left, rect->top, rect->right - rect->left,

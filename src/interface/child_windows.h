@@ -11,5 +11,7 @@ extern const char RULER_Y_CLASS[];
 RECT PlaceholderRect(int controlId);
 HWND CreateChildAtPlaceholder(int controlId, const RECT *rect, WNDPROC windowProc,
                               const char *className);
+// The placeholders' styles as they were before Create.
+void RestorePlaceholders();
 void EnableChildWindows(BOOL enable);
 void ShowChildWindows(int command);

@@ -19,12 +19,15 @@ void ApplyFlags(DWORD flags)
         RequestRulersRefresh();
 }
 
-BOOL CreateComponent(const HostSetup *setup)
+static int ReleaseComponent();
+
+static BOOL BuildComponent(const HostSetup *setup)
 {
     // A Create that failed, or one that no Destroy followed, left its font and windows behind;
     // they would stay for good, the windows in a dialog the component no longer serves.
-    if (gPreview.labelFont || gPreview.imageWnd || gPreview.rulerXWnd || gPreview.rulerYWnd)
-        DestroyComponent();
+    if (gPreview.labelFont || gPreview.imageWnd || gPreview.rulerXWnd || gPreview.rulerYWnd ||
+        gPreview.placeholderCount)
+        ReleaseComponent();
     gPreview.setup = *setup;
     CreateLabelFont();
     gPreview.imageWndRect = PlaceholderRect(gPreview.setup.imageId);
@@ -44,6 +47,19 @@ BOOL CreateComponent(const HostSetup *setup)
         return FALSE;
     ApplyFlags(gPreview.setup.flags);
     return TRUE;
+}
+
+// The host's image service and notifications run inside Create (the first paint, a press the
+// flags end): a Create or Destroy from there would pull the half-built component away under
+// the Create that is building it, and leave windows no handle names. Both are refused there.
+BOOL CreateComponent(const HostSetup *setup)
+{
+    if (gPreview.creating)
+        return FALSE;
+    gPreview.creating = true;
+    BOOL built = BuildComponent(setup);
+    gPreview.creating = false;
+    return built;
 }
 
 // A handle still names the component's window only while a window of the component's class
@@ -76,7 +92,18 @@ static BOOL DeleteRulerBitmap(HBITMAP *bitmap)
     return deleted;
 }
 
-int DestroyComponent()
+// Windows of the component's classes that no handle names any more (a host that created them
+// with the component's class names, or a Create that went wrong): their procedures live in this
+// library, which the host may unload after Destroy.
+static BOOL CALLBACK DestroyIfOwn(HWND window, LPARAM)
+{
+    if (IsOwnWindow(window, RULER_X_CLASS) || IsOwnWindow(window, RULER_Y_CLASS) ||
+        IsOwnWindow(window, IMAGE_WINDOW_CLASS))
+        DestroyWindow(window);
+    return TRUE;
+}
+
+static int ReleaseComponent()
 {
     if (gPreview.labelFont) {
         DeleteObject(gPreview.labelFont);
@@ -85,6 +112,9 @@ int DestroyComponent()
     DestroyOwnWindow(&gPreview.rulerXWnd, RULER_X_CLASS);
     DestroyOwnWindow(&gPreview.rulerYWnd, RULER_Y_CLASS);
     DestroyOwnWindow(&gPreview.imageWnd, IMAGE_WINDOW_CLASS);
+    if (gPreview.setup.dialog && IsWindow(gPreview.setup.dialog))
+        EnumChildWindows(gPreview.setup.dialog, DestroyIfOwn, 0);
+    RestorePlaceholders();
     // Also when the image window was gone already, or its handle no longer named it.
     ReleasePointerClip();
     // The windows' own attempts fail, since a class cannot go while its window exists; once
@@ -94,4 +124,11 @@ int DestroyComponent()
     UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);
     DeleteRulerBitmap(&gPreview.rulerXBitmap);
     return DeleteRulerBitmap(&gPreview.rulerYBitmap);
+}
+
+int DestroyComponent()
+{
+    if (gPreview.creating)
+        return 0;
+    return ReleaseComponent();
 }

@@ -30,6 +30,12 @@ const DWORD PF_MOUSE_IGNORE_MASK = PF_FROZEN | PF_INPUT_LOCKED;
 // A change of any of these bits makes both rulers render again.
 const DWORD PF_RULER_BITS = 0xFF00;
 
+// A placeholder the component laid a window over, with the one style bit it changed.
+struct PlaceholderStyle {
+    HWND window;
+    bool hadClipSiblings;
+};
+
 struct PreviewState {
     HostSetup setup;
 
@@ -58,6 +64,19 @@ struct PreviewState {
     HCURSOR savedCursor;
     int lastMouseX, lastMouseY;
     int pointerClipped; // the component's last ClipCursor call confined the pointer
+    bool pressCaptured; // a frame-edit press holds the mouse capture
+    // Where the pointer clip of the press keeps the pointer, in client coordinates with
+    // exclusive right and bottom; every move is held to it, whether or not the clip holds.
+    bool pointerBounded;
+    RECT pointerBounds;
+    // The band and the document frame at the press of a move: the moved frame is the latter
+    // shifted by how far the band has gone, so it keeps its size.
+    RECT moveStartBand;
+    RECT moveStartFrame;
+
+    PlaceholderStyle placeholders[3];
+    int placeholderCount;
+    bool creating; // inside Create, where the host's callbacks may call the table again
 
     double minFrameWidthCm, minFrameHeightCm;
     int antsCount;

@@ -2,7 +2,8 @@
 // would (preview, a frame drawn, zoom, scans in colour and grey, a cancel, the device's failures,
 // the server stopped in the middle of a scan) and checks the images, the words on the status
 // line and that a failed scan leaves the component as it was; three-pass frames, fuzzy parameters
-// and a hand scanner's unknown length. Every wait is bounded.
+// a hand scanner's unknown length, 1 and 16 bits; the scans are listed for scripts/scan_check.sh
+// to compare with scanimage's. Every wait is bounded.
 #include <cmath>
 
 #include "scanner/scanner.h"
@@ -164,6 +165,27 @@ static bool AllGrey(const Picture &p)
     return true;
 }
 
+// Lists the last scan in scans.txt with the scanimage options that scan the same area of the test
+// device the same way; scripts/scan_check.sh compares the two pictures.
+static void ListForScanimage(const char *mode, const char *options)
+{
+    const ScanOutcome &o = LastScanOutcome();
+    FILE *list = fopen((gOut + "\\scans.txt").c_str(), "ab");
+    if (!o.ok || !list) {
+        if (list)
+            fclose(list);
+        return;
+    }
+    size_t slash = o.savedPath.find_last_of('\\');
+    const double *a = o.areaMm;
+    fprintf(list,
+            "%s\t--mode\t%s\t--resolution\t%d\t-l\t%g\t-t\t%g\t-x\t%g\t-y\t%g\t--test-picture\t"
+            "Color pattern%s\n",
+            o.savedPath.substr(slash + 1).c_str(), mode, o.resolution, a[0], a[1], a[2] - a[0],
+            a[3] - a[1], options);
+    fclose(list);
+}
+
 static void CheckScan(const char *mode)
 {
     Choose(ID_SCAN_RESOLUTION, "150");
@@ -195,6 +217,7 @@ static void CheckScan(const char *mode)
     char words[64];
     snprintf(words, sizeof words, "Scanned %d x %d px", o.width, o.height);
     Expect(Mentions(ScannerStatusText(), words), "the status line says \"%s\"", words);
+    ListForScanimage(mode, "");
 }
 
 // A failed scan: words on the status line, the component untouched, the dialog still usable.
@@ -329,6 +352,7 @@ static void CheckThreePass()
     RunScan("the three-pass colour scan");
     const ScanOutcome &o = LastScanOutcome();
     Picture three = LastScan();
+    ListForScanimage("Color", "\t--three-pass=yes");
     Expect(o.ok && one.width > 0 && three.width == one.width && three.height == one.height &&
                three.bgr == one.bgr,
            "the three-pass scan (%s) is the one-pass scan's %d x %d px, byte for byte",
@@ -354,6 +378,27 @@ static void CheckFuzzyParameters()
     Expect(exact.width > 0 && same == RUNS,
            "%d of %d scans of a device with fuzzy parameters gave the exact image", same, RUNS);
     ScannerSetOption("fuzzy-parameters", "0");
+}
+
+// 16-bit samples (their high byte kept) and 1-bit grey, each listed for scanimage's copy.
+struct DepthCase {
+    const char *mode, *depth;
+};
+
+static void CheckDepths()
+{
+    const DepthCase cases[] = {{"Color", "16"}, {"Gray", "16"}, {"Gray", "1"}};
+    for (const DepthCase &k : cases) {
+        Choose(ID_SCAN_MODE, k.mode);
+        ScannerSetOption("depth", k.depth);
+        char what[64], options[32];
+        snprintf(what, sizeof what, "the %s-bit scan in %s", k.depth, k.mode);
+        RunScan(what);
+        Expect(LastScanOutcome().ok, "%s succeeded (%s)", what, LastScanOutcome().error.c_str());
+        snprintf(options, sizeof options, "\t--depth\t%s", k.depth);
+        ListForScanimage(k.mode, options);
+    }
+    ScannerSetOption("depth", "8");
 }
 
 // A hand scanner does not know its lines in advance: the image ends where the data ends.
@@ -400,6 +445,7 @@ static bool RunScriptSteps(const std::string &hostPort)
     Screenshot("scan_failed.png");
     CheckThreePass();
     CheckFuzzyParameters();
+    CheckDepths();
     CheckHandScanner();
     CheckCancel(false);
     CheckLostServer(hostPort);

@@ -382,6 +382,8 @@ void OnJobDone(ScanJob *job)
         return;
     TakeBack(job);
     ScanOutcome &o = gScanner.outcome;
+    for (int i = 0; job->ok && i < 4; i++)
+        o.areaMm[i] = ScanFromWord(gScanner.options[job->geometry.index[i]], job->areaWords[i]);
     o.done = true;
     o.ok = job->ok;
     o.failure = job->failure;

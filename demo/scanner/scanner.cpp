@@ -410,15 +410,25 @@ void DetachScannerPanel()
 {
     if (gScanner.job) {
         CancelScanJob(gScanner.job);
+        bool quit = false;
+        int exitCode = 0;
         DWORD start = GetTickCount();
         while (gScanner.job && GetTickCount() - start < (DWORD)DETACH_WAIT_MS) {
             MsgWaitForMultipleObjects(1, &gScanner.thread, FALSE, 100, QS_ALLINPUT);
             MSG msg;
             while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    // The program's own loop is to see it: put back once the wait is over.
+                    quit = true;
+                    exitCode = (int)msg.wParam;
+                    continue;
+                }
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
         }
+        if (quit)
+            PostQuitMessage(exitCode);
     }
     if (!gScanner.job && gScanner.link) {
         CloseDevice();

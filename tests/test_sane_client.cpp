@@ -564,6 +564,15 @@ const HostileCase HOSTILE_CASES[] = {
      CALL_SCAN, "jammed"},
 };
 
+// A case's name as a test's: its words, anything else an underscore.
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string name;
+    for (const char *p = info.param.name; *p; p++)
+        name += isalnum((unsigned char)*p) ? *p : '_';
+    return name;
+}
+
 class HostileServer : public ::testing::TestWithParam<HostileCase>
 {
 };
@@ -582,12 +591,7 @@ TEST_P(HostileServer, FailsWithWordsWithinTheTimeouts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileServer, ::testing::ValuesIn(HOSTILE_CASES),
-                         [](const ::testing::TestParamInfo<HostileCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; p++)
-                                 name += isalnum((unsigned char)*p) ? *p : '_';
-                             return name;
-                         });
+                         CaseName<HostileCase>);
 
 TEST(SaneClient, MalformedReplyEndsTheConnectionButADeviceStatusKeepsIt)
 {
@@ -1034,13 +1038,7 @@ TEST_P(Cancel, IsSentAndReportedAsACancel)
     EXPECT_GT(cancelAt, startAt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Cancel, ::testing::ValuesIn(CANCEL_CASES),
-                         [](const ::testing::TestParamInfo<CancelCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; p++)
-                                 name += isalnum((unsigned char)*p) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Cancel, ::testing::ValuesIn(CANCEL_CASES), CaseName<CancelCase>);
 
 // Nothing listens: Winsock reports the refused connect in select's except set, and the client
 // fails at once instead of waiting out its timeout.

@@ -2,8 +2,6 @@
 // the reply from the wire's read-ahead buffer; the call then looks once at what failed. A failure
 // goes through Fail, which keeps the first of a call's failures, its kind and, apart from it, the
 // device's status; one that leaves the stream out of step also ends the connection.
-#include <winsock2.h>
-
 #include <cmath>
 #include <utility>
 

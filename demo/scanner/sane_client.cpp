@@ -296,20 +296,29 @@ struct ScanRun {
     SaneProgressProc progress;
     void *context;
     size_t bytes, expected;
-    bool cancelSent; // the cancel request went out
+    bool cancelled;  // the progress callback asked to cancel
+    bool cancelSent; // the cancel request went out, asked for or to end the scan
     bool ackPending; // and its reply is still to be read
 };
 
-// Asks the progress callback whether to cancel; the request goes out at once, while its reply
-// waits behind whatever the server is answering now.
-static void PollCancel(ScanRun *run)
+// The cancel request goes out at once, while its reply waits behind whatever the server is
+// answering now.
+static void SendCancel(ScanRun *run)
 {
-    if (run->cancelSent || !run->progress ||
-        !run->progress(run->context, run->bytes, run->expected))
+    if (run->cancelSent || !SaneConnected(run->link))
         return;
     run->cancelSent = run->ackPending = true;
     SaneEncodeHandleCall(&run->link->wire, SANE_NET_CANCEL, run->handle);
     Send(run->link);
+}
+
+// Asks the progress callback whether to cancel.
+static void PollCancel(ScanRun *run)
+{
+    if (run->cancelled || !run->progress || !run->progress(run->context, run->bytes, run->expected))
+        return;
+    run->cancelled = true;
+    SendCancel(run);
 }
 
 static void OnWait(void *context) { PollCancel((ScanRun *)context); }
@@ -326,11 +335,7 @@ static void EndScan(ScanRun *run)
     SaneLink *link = run->link;
     if (!SaneConnected(link))
         return;
-    if (!run->cancelSent) {
-        run->cancelSent = run->ackPending = true;
-        SaneEncodeHandleCall(&link->wire, SANE_NET_CANCEL, run->handle);
-        Send(link);
-    }
+    SendCancel(run);
     if (run->ackPending) {
         run->ackPending = false;
         SaneDecodeDummy(&link->wire);
@@ -383,12 +388,15 @@ static bool FrameFits(SaneLink *link, const SaneImage &image, const SaneParamete
 }
 
 // saned closes the data connection once it has written all it has, and a write to a connection
-// the client closed first ends the server's process; so what may follow the marker is read and
-// dropped until the server closes, within the reply timeout.
-static void Drain(SaneSocket *data, SaneWire *wire, int timeoutMs)
+// the client closed first ends the server's process; so what may follow the marker (saned can
+// send more after a failure's marker) is read and dropped until the server closes. When the scan
+// ends here, the cancel that ends it goes out first, so that saned stops writing.
+static void Drain(ScanRun *run, SaneSocket *data, SaneWire *wire, bool ending)
 {
+    if (ending)
+        SendCancel(run);
     data->idle = nullptr;
-    data->timeoutMs = timeoutMs;
+    data->timeoutMs = run->link->dataTimeoutMs;
     unsigned char dropped[4096];
     while (SaneWireOk(wire))
         SaneWireGetBytes(wire, dropped, sizeof dropped);
@@ -411,10 +419,11 @@ static bool ReadRecords(ScanRun *run, SaneSocket *data, SaneFrame *frame, size_t
         if (length == SANE_END_OF_DATA) {
             unsigned char status = SANE_STATUS_GOOD;
             SaneWireGetBytes(&wire, &status, 1);
-            Drain(data, &wire, link->timeoutMs);
-            if (run->cancelSent || status == SANE_STATUS_CANCELLED)
+            bool good = status == SANE_STATUS_GOOD || status == SANE_STATUS_EOF;
+            Drain(run, data, &wire, !good || frame->params.lastFrame);
+            if (run->cancelled || status == SANE_STATUS_CANCELLED)
                 return Cancelled(link);
-            return status == SANE_STATUS_EOF || DeviceOk(link, "scanning", status);
+            return good || DeviceOk(link, "scanning", status);
         }
         if (length > SANE_MAX_RECORD || frame->data.size() + length > limit) {
             char text[200];
@@ -431,7 +440,7 @@ static bool ReadRecords(ScanRun *run, SaneSocket *data, SaneFrame *frame, size_t
         run->bytes += length;
         PollCancel(run);
     }
-    if (run->cancelSent)
+    if (run->cancelled)
         return Cancelled(link);
     switch (wire.error) {
     case SANE_WIRE_CLOSED:
@@ -477,8 +486,8 @@ static bool Started(ScanRun *run, SaneStartReply *start)
     if (!Replied(link) || !Authorised(link, start->resource))
         return false;
     if (start->status != SANE_STATUS_GOOD)
-        return run->cancelSent ? Cancelled(link)
-                               : DeviceOk(link, "starting the scan", start->status);
+        return run->cancelled ? Cancelled(link)
+                              : DeviceOk(link, "starting the scan", start->status);
     if (start->port <= 0 || start->port > 65535 ||
         (start->byteOrder != SANE_BYTE_ORDER_LITTLE && start->byteOrder != SANE_BYTE_ORDER_BIG))
         return Malformed(link, "a data port or byte order out of range");
@@ -493,7 +502,7 @@ static bool ScanFrame(ScanRun *run)
     SaneStartReply start;
     if (!Started(run, &start))
         return false;
-    bool asked = !run->cancelSent;
+    bool asked = !run->cancelled;
     if (asked) {
         SaneEncodeGetParameters(&link->wire, run->handle);
         Send(link);
@@ -507,7 +516,7 @@ static bool ScanFrame(ScanRun *run)
     if (!asked || !ParametersReplied(link, &frame.params) ||
         !FrameFits(link, *run->image, frame.params)) {
         SaneSocketClose(&data);
-        return run->cancelSent ? Cancelled(link) : false;
+        return run->cancelled ? Cancelled(link) : false;
     }
     const SaneParameters &p = frame.params;
     size_t frameBytes = p.lines > 0 ? (size_t)p.bytesPerLine * p.lines : 0;
@@ -527,7 +536,7 @@ bool SaneScan(SaneLink *link, int handle, SaneImage *image, SaneProgressProc pro
 {
     Begin(link);
     image->frames.clear();
-    ScanRun run = {link, handle, image, progress, context, 0, 0, false, false};
+    ScanRun run = {link, handle, image, progress, context, 0, 0, false, false, false};
     while (ScanFrame(&run) && !image->frames.back().params.lastFrame) {
     }
     EndScan(&run);

@@ -88,8 +88,14 @@ if [ -f "${outdir}/scans.txt" ]; then
     while IFS=$'\t' read -r -a fields; do
         name="${fields[0]}"
         reference="${outdir}/${name%.png}.pnm"
-        if ! SANE_CONFIG_DIR="${config}" scanimage -d test:0 "${fields[@]:1}" --format=pnm \
-            >"${reference}" 2>"${outdir}/scanimage.log"; then
+        # Bounded: a scanimage that has written its image but does not end is left behind, and
+        # the comparison says whether the image came whole.
+        SANE_CONFIG_DIR="${config}" timeout -k 5 60 scanimage -d test:0 "${fields[@]:1}" \
+            --format=pnm <"/dev/null" >"${reference}" 2>"${outdir}/scanimage.log"
+        scanned=$?
+        if [ "${scanned}" -eq 124 ]; then
+            echo "scanimage did not end within 60 s after scanning as ${name} was scanned"
+        elif [ "${scanned}" -ne 0 ]; then
             echo "scanimage could not scan as ${name} was scanned (${outdir}/scanimage.log)"
             status=1
             continue

@@ -4,13 +4,31 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(KELVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KelvoPreview)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(KELVO_PACKAGE_SYSTEM win64)
+    set(KELVO_PACKAGE_ARCH_TEXT 64-bit)
+else()
+    set(KELVO_PACKAGE_SYSTEM win32)
+    set(KELVO_PACKAGE_ARCH_TEXT 32-bit)
+endif()
+set(KELVO_PACKAGE_FILE_NAME kelvo-preview-${PROJECT_VERSION}-${KELVO_PACKAGE_SYSTEM})
+set(KELVO_MIN_WINDOWS_TEXT 7)
 
-# Installed programs are stripped, their debug information kept in a file beside them that
-# debuggers find through the link the stripped file carries.
-function(kelvo_install_stripped target component)
+# Installed programs carry their debug information beside them: the PDB that lld wrote next to
+# the program (clang), or the DWARF that installing moves out of the program into a file that the
+# stripped program links to (GCC). Either file goes into the install manifest like the rest.
+function(kelvo_install_program target component)
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
             ${ARGN})
-    if(NOT KELVO_GNU_LIKE OR NOT CMAKE_OBJCOPY)
+    if(NOT KELVO_GNU_LIKE)
+        return()
+    endif()
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        install(FILES $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb
+                DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component} ${ARGN})
+        return()
+    endif()
+    if(NOT CMAKE_OBJCOPY)
         return()
     endif()
     install(CODE "
@@ -20,11 +38,17 @@ function(kelvo_install_stripped target component)
         execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all \"--add-gnu-debuglink=\${file}.debug\" \"\${file}\"
                         WORKING_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
                         COMMAND_ERROR_IS_FATAL ANY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${file}.debug\")
         " COMPONENT ${component} ${ARGN})
 endfunction()
 
-kelvo_install_stripped(kelvo_preview runtime)
+kelvo_install_program(kelvo_preview runtime)
 install(FILES include/kelvo_preview.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT runtime)
+# At the root, what someone who just unpacked the archive opens first.
+configure_file(cmake/README.txt.in ${PROJECT_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE ${PROJECT_BINARY_DIR}/package/LICENSE.txt COPYONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/README.txt ${PROJECT_BINARY_DIR}/package/LICENSE.txt
+        DESTINATION . COMPONENT runtime)
 # The documents keep their folders, so the README's links hold in the installed tree too.
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT runtime)
@@ -42,22 +66,16 @@ install(FILES ${PROJECT_BINARY_DIR}/package/KelvoPreviewConfig.cmake
 
 # The demo goes into the archives only, so a person on Windows can unpack and double-click.
 if(TARGET kelvo_demo)
-    kelvo_install_stripped(kelvo_demo demo EXCLUDE_FROM_ALL)
+    kelvo_install_program(kelvo_demo demo EXCLUDE_FROM_ALL)
 endif()
 
 # The archives are this project's own; inside another project its packaging is the consumer's.
 if(NOT KELVO_TOP_LEVEL)
     return()
 endif()
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(KELVO_PACKAGE_SYSTEM win64)
-else()
-    set(KELVO_PACKAGE_SYSTEM win32)
-endif()
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kelvo-preview)
 set(CPACK_PACKAGE_VENDOR "The Kelvo Preview authors")
-set(KELVO_PACKAGE_FILE_NAME kelvo-preview-${PROJECT_VERSION}-${KELVO_PACKAGE_SYSTEM})
 set(CPACK_PACKAGE_FILE_NAME ${KELVO_PACKAGE_FILE_NAME})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)

@@ -1,13 +1,5 @@
-# 64-bit Windows through mingw-w64 (posix threads, so GoogleTest builds); tests run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows through clang and lld for mingw-w64 (cmake/mingw-clang.cmake); tests run under
+# Wine.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-set(KELVO_OBJDUMP ${MINGW_PREFIX}-objdump)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-clang.cmake)

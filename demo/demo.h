@@ -8,24 +8,7 @@
 #include <vector>
 
 #include "kelvo_host.h"
-
-// Control ids of the host's own controls in the dialog; the three placeholders have the ids of
-// kelvo_host.h.
-enum {
-    ID_MODE_FRAME = 2001,
-    ID_MODE_ZOOM = 2002,
-    ID_UNIT_INCH = 2011,
-    ID_UNIT_CM = 2012,
-    ID_UNIT_PIXEL = 2013,
-    ID_DPI = 2014,
-    ID_DOCUMENT = 2021,
-    ID_HIDE_FRAME = 2031,
-    ID_FREEZE = 2032,
-    ID_ENABLED = 2033,
-    ID_WHOLE_DOCUMENT = 2041,
-    ID_STATUS_FRAME = 2051,
-    ID_STATUS_VIEW = 2052,
-};
+#include "resource.h"
 
 // Exit codes of kelvo_demo.exe.
 enum {
@@ -39,13 +22,6 @@ enum {
 };
 
 enum PageKind { PAGE_LETTER, PAGE_A4, PAGE_PHOTO, PAGE_BITMAP };
-
-// A length of the dialog's layout, given at 96 dpi, at the dialog's resolution.
-int Scaled(int size);
-// A control of the dialog, in the dialog's font: its rectangle is given at 96 dpi and scaled,
-// then moved down to start at the dialog's pixel row top.
-HWND AddDialogControl(DWORD exStyle, const char *className, const char *text, DWORD style, int top,
-                      int x, int y, int w, int h, int id);
 
 // Resolutions offered for the scan-pixel ruler unit.
 extern const DWORD DPI_CHOICES[];
@@ -98,6 +74,31 @@ SIZE PageSize(PageKind page);
 RECT PageDefaultFrame(PageKind page);
 // The image window's scroll positions, 0 along an axis without a bar.
 POINT ScrollPosition();
+
+// The Document list: the scanner's bed while a scanner is open (bed not null), else the user's
+// bitmap or the test pages to choose from.
+void ShowDocumentChoices(const SIZE *bed);
+
+// ---- the layout in dialog units (layout.cpp)
+// The resolution of a window's monitor where the system has it, the screen's otherwise.
+int DialogDpi(HWND window);
+// Reads back where the dialog manager placed the template's controls, as dialog units.
+void RecordLayout(HWND dialog);
+void ForgetLayout();
+// The controls placed again at the base units of the template's font at dpi, in that font, and
+// the dialog moved to the rectangle suggested.
+void LayOutAtDpi(HWND dialog, int dpi, const RECT *suggested);
+int LayoutDpi();
+// The dialog's client area grown down to bottomUnits, and kept so at another resolution.
+void GrowDialogTo(HWND dialog, int bottomUnits);
+// The base units of a font by the dialog manager's rule: half the rounded-up average width of
+// the letters, and the font's height.
+SIZE FontBaseUnits(HWND dialog, HFONT font);
+// Dialog units to pixels at the layout's base units, and a control's rectangle in the dialog's
+// client coordinates as the layout gives it (a drop-down list's with its list).
+int UnitsToPixelsX(int units);
+int UnitsToPixelsY(int units);
+RECT LayoutRect(HWND control);
 
 // ---- pictures (pictures.cpp)
 // Loads the BMP a user gave; returns an exit code and a message for the user when it fails.

@@ -2,10 +2,12 @@
 // has (tool, ruler unit, document, hide, freeze, enable, whole document) and a status line; and
 // the host's side of the contract: images at the size the component asks for, notifications.
 #include <cmath>
-#include <windowsx.h>
 
 #include "demo.h"
 #include "scanner/scanner.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
 
 #ifndef WM_MOUSEHWHEEL
 #define WM_MOUSEHWHEEL 0x020E
@@ -16,22 +18,17 @@ Demo gDemo;
 const DWORD DPI_CHOICES[] = {75, 100, 150, 200, 300, 600, 1200};
 const int DPI_CHOICE_COUNT = sizeof DPI_CHOICES / sizeof DPI_CHOICES[0];
 
-// The layout is given at 96 dpi; Scaled() takes every size to the dialog's resolution.
-static const int CLIENT_WIDTH = 800;
-static const int CLIENT_HEIGHT = 540;
-static int gLayoutDpi = 96;
-static HFONT gDialogFont;
+static_assert(IDC_RULER_X == RULER_X_ID && IDC_RULER_Y == RULER_Y_ID && IDC_IMAGE == IMAGE_ID,
+              "the template's placeholders have the host library's ids");
+
 // Wheel turns not yet worth a notch, down and across.
 static int gWheelRest[2];
 const COLORREF DEMO_BACK_COLOR = RGB(104, 108, 116);
-static const char DIALOG_CLASS[] = "KelvoDemoDialog";
-static const char DIALOG_TITLE[] = "Kelvo Preview demo";
 static const DWORD INITIAL_DPI = 300;
-
-// The placeholders, in the dialog's client coordinates; the component insets each by 2 pixels.
-static const RECT RULER_X_PLACE = {48, 8, 552, 48};
-static const RECT RULER_Y_PLACE = {8, 48, 48, 492};
-static const RECT IMAGE_PLACE = {48, 48, 552, 492};
+static const WORD MAX_ZOOM = 8;
+// What the Document list shows: the bed it names, 0 x 0 for the pages or the bitmap.
+static bool gDocumentListFilled;
+static SIZE gDocumentListBed;
 
 static const char *const PAGE_NAMES[] = {"Letter, 8.5 x 11 in", "A4, 210 x 297 mm",
                                          "Photo, 6 x 4 in"};
@@ -212,38 +209,6 @@ void UpdateStatus()
     SetWindowTextA(GetDlgItem(gDemo.dialog, ID_STATUS_VIEW), ViewLine().c_str());
 }
 
-// ---- the resolution
-
-int Scaled(int size) { return MulDiv(size, gLayoutDpi, 96); }
-
-static int ScreenDpi()
-{
-    HDC screen = GetDC(NULL);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(NULL, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
-// The per-monitor resolution where the system has it, the screen's otherwise.
-static int WindowDpi(HWND window)
-{
-    typedef UINT(WINAPI * DpiForWindowProc)(HWND);
-    HMODULE user = GetModuleHandleA("user32.dll");
-    DpiForWindowProc forWindow =
-        user ? (DpiForWindowProc)(void *)GetProcAddress(user, "GetDpiForWindow") : NULL;
-    UINT dpi = forWindow ? forWindow(window) : 0;
-    return dpi ? (int)dpi : ScreenDpi();
-}
-
-// The GUI font at the layout's resolution: the stock font is made for the screen's.
-static void MakeDialogFont()
-{
-    LOGFONTA lf;
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    lf.lfHeight = MulDiv(lf.lfHeight, gLayoutDpi, ScreenDpi());
-    gDialogFont = CreateFontIndirectA(&lf);
-}
-
 // ---- the wheel
 
 // A notch moves the preview a tenth of its visible part along the bar, within the range.
@@ -335,10 +300,11 @@ static void ChooseEnabled(bool on)
 
 static void ChooseDocument(PageKind page)
 {
-    if (page == gDemo.page)
+    SIZE size = PageSize(page);
+    // After a scanner's bed the same page is a new document again.
+    if (page == gDemo.page && size.cx == gDemo.docWidth && size.cy == gDemo.docHeight)
         return;
     gDemo.page = page;
-    SIZE size = PageSize(page);
     gDemo.docWidth = size.cx;
     gDemo.docHeight = size.cy;
     // SetDocument clears the images and reports the new frame, where they are made again.
@@ -347,6 +313,35 @@ static void ChooseDocument(PageKind page)
     if (gDemo.previewStale)
         RefreshImages();
     UpdateStatus();
+}
+
+void ShowDocumentChoices(const SIZE *bed)
+{
+    SIZE now = bed ? *bed : SIZE{0, 0};
+    if (gDocumentListFilled && now.cx == gDocumentListBed.cx && now.cy == gDocumentListBed.cy)
+        return;
+    gDocumentListFilled = true;
+    gDocumentListBed = now;
+    HWND list = GetDlgItem(gDemo.dialog, ID_DOCUMENT);
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    char item[96];
+    if (bed) {
+        snprintf(item, sizeof item, "Scanner bed, %.1f x %.1f mm", bed->cx / 9600.0 * 25.4,
+                 bed->cy / 9600.0 * 25.4);
+    } else if (gDemo.page == PAGE_BITMAP) {
+        SIZE px = SourceBitmapSize();
+        snprintf(item, sizeof item, "Bitmap, %ld x %ld px at %d dpi", px.cx, px.cy,
+                 SourceBitmapDpi());
+    } else {
+        for (int i = 0; i <= PAGE_PHOTO; i++)
+            SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)PAGE_NAMES[i]);
+        SendMessageA(list, CB_SETCURSEL, gDemo.page, 0);
+        EnableWindow(list, TRUE);
+        return;
+    }
+    SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)item);
+    SendMessageA(list, CB_SETCURSEL, 0, 0);
+    EnableWindow(list, FALSE);
 }
 
 static void SelectWholeDocument()
@@ -389,153 +384,36 @@ static void OnCommand(int id, int code)
     }
 }
 
-static LRESULT CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
-    case WM_MOUSEWHEEL: OnWheel(wParam, lParam, false); return 0;
-    case WM_MOUSEHWHEEL: OnWheel(wParam, lParam, true); return 0;
-    case WM_SCANNER_PROGRESS:
-    case WM_SCANNER_DONE: OnScannerMessage(message, wParam, lParam); return 0;
-    case WM_CLOSE: CloseDemoDialog(); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
 // ---- building the dialog
 
-// Every control's rectangle is given at 96 dpi and scaled here, the one place that does.
-HWND AddDialogControl(DWORD exStyle, const char *className, const char *text, DWORD style, int top,
-                      int x, int y, int w, int h, int id)
+static void FillDpiList()
 {
-    HWND control = CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | style,
-                                   Scaled(x), top + Scaled(y), Scaled(w), Scaled(h), gDemo.dialog,
-                                   (HMENU)(INT_PTR)id, GetModuleHandleA(NULL), NULL);
-    SendMessageA(control, WM_SETFONT, (WPARAM)gDialogFont, FALSE);
-    return control;
-}
-
-static HWND AddControl(const char *className, const char *text, DWORD style, int x, int y, int w,
-                       int h, int id)
-{
-    return AddDialogControl(0, className, text, style, 0, x, y, w, h, id);
-}
-
-static void AddPlaceholder(const RECT &r, int id)
-{
-    AddControl("STATIC", "", SS_ETCHEDFRAME, r.left, r.top, r.right - r.left, r.bottom - r.top, id);
-}
-
-static void AddControls()
-{
-    const int x = 568, w = 224;
-    const DWORD radio = BS_AUTORADIOBUTTON, check = BS_AUTOCHECKBOX | WS_TABSTOP;
-    AddControl("BUTTON", "Tool", BS_GROUPBOX, x, 4, w, 62, -1);
-    AddControl("BUTTON", "Edit the frame", radio | WS_GROUP | WS_TABSTOP, x + 12, 22, w - 24, 18,
-               ID_MODE_FRAME);
-    // The longest label of the column: it takes the group's right margin too.
-    AddControl("BUTTON", "Zoom: left click in, right click out", radio, x + 12, 42, w - 16, 18,
-               ID_MODE_ZOOM);
-    AddControl("BUTTON", "Ruler unit", BS_GROUPBOX, x, 70, w, 104, -1);
-    AddControl("BUTTON", "Inches", radio | WS_GROUP | WS_TABSTOP, x + 12, 88, w - 24, 18,
-               ID_UNIT_INCH);
-    AddControl("BUTTON", "Centimetres", radio, x + 12, 108, w - 24, 18, ID_UNIT_CM);
-    AddControl("BUTTON", "Scan pixels at", radio, x + 12, 128, 96, 18, ID_UNIT_PIXEL);
-    HWND dpi = AddControl("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP,
-                          x + 30, 148, 80, 200, ID_DPI);
-    AddControl("STATIC", "dpi", SS_LEFT, x + 116, 151, 40, 16, -1);
     for (int i = 0; i < DPI_CHOICE_COUNT; i++) {
         char item[16];
         snprintf(item, sizeof item, "%lu", DPI_CHOICES[i]);
-        SendMessageA(dpi, CB_ADDSTRING, 0, (LPARAM)item);
+        SendDlgItemMessageA(gDemo.dialog, ID_DPI, CB_ADDSTRING, 0, (LPARAM)item);
         if (DPI_CHOICES[i] == INITIAL_DPI)
-            SendMessageA(dpi, CB_SETCURSEL, i, 0);
+            SendDlgItemMessageA(gDemo.dialog, ID_DPI, CB_SETCURSEL, i, 0);
     }
-    AddControl("BUTTON", "Document", BS_GROUPBOX, x, 178, w, 50, -1);
-    HWND document = AddControl("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, x + 12,
-                               196, w - 24, 200, ID_DOCUMENT);
-    if (gDemo.page == PAGE_BITMAP) {
-        char item[96];
-        SIZE px = SourceBitmapSize();
-        snprintf(item, sizeof item, "Bitmap, %ld x %ld px at %d dpi", px.cx, px.cy,
-                 SourceBitmapDpi());
-        SendMessageA(document, CB_ADDSTRING, 0, (LPARAM)item);
-        SendMessageA(document, CB_SETCURSEL, 0, 0);
-        EnableWindow(document, FALSE);
-    } else {
-        for (int i = 0; i <= PAGE_PHOTO; i++)
-            SendMessageA(document, CB_ADDSTRING, 0, (LPARAM)PAGE_NAMES[i]);
-        SendMessageA(document, CB_SETCURSEL, gDemo.page, 0);
-    }
-    AddControl("BUTTON", "Preview", BS_GROUPBOX, x, 232, w, 118, -1);
-    AddControl("BUTTON", "Hide the frame", check, x + 12, 250, w - 24, 18, ID_HIDE_FRAME);
-    AddControl("BUTTON", "Freeze", check, x + 12, 270, w - 24, 18, ID_FREEZE);
-    AddControl("BUTTON", "Enabled", check, x + 12, 290, w - 24, 18, ID_ENABLED);
-    AddControl("BUTTON", "Whole document", BS_PUSHBUTTON | WS_TABSTOP, x + 12, 314, 120, 26,
-               ID_WHOLE_DOCUMENT);
-    AddControl("STATIC",
-               "Edit the frame: drag outside the frame to draw a new one, inside it to move it, "
-               "on an edge or a corner to resize it. A double click selects the visible part "
-               "of the page.\n\nZoom: a left click zooms in one step, a right click zooms out; "
-               "the scroll bars reach the rest of the page.",
-               SS_LEFT, x, 362, w, 126, -1);
-    AddControl("STATIC", "", SS_LEFTNOWORDWRAP, 8, 500, CLIENT_WIDTH - 16, 16, ID_STATUS_FRAME);
-    AddControl("STATIC", "", SS_LEFTNOWORDWRAP, 8, 518, CLIENT_WIDTH - 16, 16, ID_STATUS_VIEW);
-    CheckRadioButton(gDemo.dialog, ID_MODE_FRAME, ID_MODE_ZOOM, ID_MODE_FRAME);
-    CheckRadioButton(gDemo.dialog, ID_UNIT_INCH, ID_UNIT_PIXEL, ID_UNIT_INCH);
-    CheckDlgButton(gDemo.dialog, ID_ENABLED, BST_CHECKED);
 }
 
-static HWND CreateDialogWindow(int x, int y)
+// The template has placed the controls; the lists get their items and the buttons their state.
+static void InitControls(HWND dialog)
 {
-    HINSTANCE instance = GetModuleHandleA(NULL);
-    WNDCLASSA wc = {};
-    if (!GetClassInfoA(instance, DIALOG_CLASS, &wc)) {
-        wc.lpfnWndProc = DemoDialogProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
-        wc.hIcon = LoadIconA(NULL, IDI_APPLICATION);
-        wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-        wc.lpszClassName = DIALOG_CLASS;
-        RegisterClassA(&wc);
-    }
-    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT r = {0, 0, Scaled(CLIENT_WIDTH), Scaled(CLIENT_HEIGHT)};
-    AdjustWindowRectEx(&r, style, FALSE, 0);
-    HWND dialog = CreateWindowExA(0, DIALOG_CLASS, DIALOG_TITLE, style, x, y, r.right - r.left,
-                                  r.bottom - r.top, NULL, NULL, instance, NULL);
-    // On a monitor of another resolution than the screen's the layout follows the monitor's.
-    if (dialog && WindowDpi(dialog) != gLayoutDpi) {
-        gLayoutDpi = WindowDpi(dialog);
-        RECT sized = {0, 0, Scaled(CLIENT_WIDTH), Scaled(CLIENT_HEIGHT)};
-        AdjustWindowRectEx(&sized, style, FALSE, 0);
-        SetWindowPos(dialog, NULL, 0, 0, sized.right - sized.left, sized.bottom - sized.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    return dialog;
+    gDemo.dialog = dialog;
+    RecordLayout(dialog);
+    gDocumentListFilled = false;
+    FillDpiList();
+    ShowDocumentChoices(NULL);
+    CheckRadioButton(dialog, ID_MODE_FRAME, ID_MODE_ZOOM, ID_MODE_FRAME);
+    CheckRadioButton(dialog, ID_UNIT_INCH, ID_UNIT_PIXEL, ID_UNIT_INCH);
+    CheckDlgButton(dialog, ID_ENABLED, BST_CHECKED);
 }
 
-bool OpenDemoDialog(bool atOrigin)
+// The component over the placeholders as they now lie, at a zoom, with the frame, flags and
+// document the host holds.
+static bool CreateComponent(int zoom)
 {
-    gLayoutDpi = ScreenDpi();
-    gDemo.dialog = CreateDialogWindow(atOrigin ? 0 : CW_USEDEFAULT, atOrigin ? 0 : CW_USEDEFAULT);
-    if (!gDemo.dialog)
-        return false;
-    MakeDialogFont();
-    AddPlaceholder(RULER_X_PLACE, RULER_X_ID);
-    AddPlaceholder(RULER_Y_PLACE, RULER_Y_ID);
-    AddPlaceholder(IMAGE_PLACE, IMAGE_ID);
-    AddControls();
-
-    SIZE size = PageSize(gDemo.page);
-    gDemo.docWidth = size.cx;
-    gDemo.docHeight = size.cy;
-    gDemo.frame = PageDefaultFrame(gDemo.page);
-    gDemo.flags = PF_FRAME_EDIT | PF_UNIT_INCH;
-    gDemo.unitDpi = INITIAL_DPI;
-    gDemo.zoomCursor = CreateZoomCursor();
-
     HostSetup s = {};
     s.dialog = gDemo.dialog;
     s.flags = gDemo.flags;
@@ -543,8 +421,8 @@ bool OpenDemoDialog(bool atOrigin)
     s.rulerYId = RULER_Y_ID;
     s.imageId = IMAGE_ID;
     s.imageService = DemoImageService();
-    s.maxZoom = 8;
-    s.zoom = 1;
+    s.maxZoom = MAX_ZOOM;
+    s.zoom = (WORD)zoom;
     s.docWidth = gDemo.docWidth;
     s.docHeight = gDemo.docHeight;
     s.frame = gDemo.frame;
@@ -554,19 +432,108 @@ bool OpenDemoDialog(bool atOrigin)
     s.disabledBackColor = GetSysColor(COLOR_BTNFACE);
     s.context = &gDemo;
     s.unitDpi = gDemo.unitDpi;
-    if (!gDemo.table->Create(&s)) {
-        gDemo.table->Destroy(0);
-        DestroyWindow(gDemo.dialog);
-        gDemo.dialog = NULL;
-        DeleteObject(gDialogFont);
-        gDialogFont = NULL;
+    if (!gDemo.table->Create(&s))
         return false;
-    }
     gDemo.imageWnd = FindWindowExA(gDemo.dialog, NULL, IMAGE_WINDOW_CLASS, NULL);
     gDemo.rulerXWnd = FindWindowExA(gDemo.dialog, NULL, RULER_X_CLASS, NULL);
     gDemo.rulerYWnd = FindWindowExA(gDemo.dialog, NULL, RULER_Y_CLASS, NULL);
+    gDemo.previewStale = true;
     RefreshImages();
     UpdateStatus();
+    return true;
+}
+
+// What of the view outlives the component going and coming back: the zoom, and the part of the
+// page in view as a share of the image. The share the last change set is kept while the view
+// stays where that change put it, so moving back and forth between monitors does not creep.
+struct KeptView {
+    int zoom;
+    double shareX, shareY;
+    POINT set; // the scroll position the share gave
+};
+static KeptView gKept;
+
+static void KeepView()
+{
+    int zoom = CurrentZoom();
+    POINT scroll = ScrollPosition();
+    if (gKept.zoom == zoom && gKept.set.x == scroll.x && gKept.set.y == scroll.y)
+        return;
+    SIZE image;
+    gDemo.table->GetImageSize(&image);
+    gKept.zoom = zoom;
+    gKept.shareX = image.cx > 0 ? (double)scroll.x / image.cx : 0;
+    gKept.shareY = image.cy > 0 ? (double)scroll.y / image.cy : 0;
+}
+
+static void RestoreView()
+{
+    SIZE image;
+    gDemo.table->GetImageSize(&image);
+    int x = (int)floor(gKept.shareX * image.cx + 0.5),
+        y = (int)floor(gKept.shareY * image.cy + 0.5);
+    if (x > 0)
+        SendMessageA(gDemo.imageWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, x), 0);
+    if (y > 0)
+        SendMessageA(gDemo.imageWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, y), 0);
+    gKept.set = ScrollPosition();
+}
+
+// The component places its windows once, over the placeholders as they lie at Create: the
+// dialog laid out again at the new resolution, it goes and comes back over the moved
+// placeholders, and finds the new resolution itself.
+static void OnDialogDpiChanged(int dpi, const RECT *suggested)
+{
+    KeepView();
+    gDemo.table->Destroy(0);
+    LayOutAtDpi(gDemo.dialog, dpi, suggested);
+    if (CreateComponent(gKept.zoom))
+        RestoreView();
+}
+
+static INT_PTR CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: InitControls(window); return TRUE;
+    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return TRUE;
+    case WM_MOUSEWHEEL: OnWheel(wParam, lParam, false); return TRUE;
+    case WM_MOUSEHWHEEL: OnWheel(wParam, lParam, true); return TRUE;
+    case WM_DPICHANGED: OnDialogDpiChanged(LOWORD(wParam), (const RECT *)lParam); return TRUE;
+    case WM_SCANNER_PROGRESS:
+    case WM_SCANNER_DONE: OnScannerMessage(message, wParam, lParam); return TRUE;
+    case WM_CLOSE: CloseDemoDialog(); return TRUE;
+    case WM_DESTROY: PostQuitMessage(0); return FALSE;
+    default: return FALSE;
+    }
+}
+
+bool OpenDemoDialog(bool atOrigin)
+{
+    SIZE size = PageSize(gDemo.page);
+    gDemo.docWidth = size.cx;
+    gDemo.docHeight = size.cy;
+    gDemo.frame = PageDefaultFrame(gDemo.page);
+    gDemo.flags = PF_FRAME_EDIT | PF_UNIT_INCH;
+    gDemo.unitDpi = INITIAL_DPI;
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_DEMO), NULL,
+                                     DemoDialogProc, 0);
+    if (!dialog)
+        return false;
+    if (atOrigin)
+        SetWindowPos(dialog, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    gDemo.zoomCursor = CreateZoomCursor();
+    gKept = KeptView();
+    if (!CreateComponent(1)) {
+        gDemo.table->Destroy(0);
+        DestroyWindow(gDemo.dialog);
+        gDemo.dialog = NULL;
+        ForgetLayout();
+        DestroyCursor(gDemo.zoomCursor);
+        gDemo.zoomCursor = NULL;
+        return false;
+    }
     ShowWindow(gDemo.dialog, SW_SHOW);
     UpdateWindow(gDemo.dialog);
     return true;
@@ -581,14 +548,13 @@ void CloseDemoDialog()
     gDemo.table->Destroy(0);
     DestroyWindow(gDemo.dialog);
     gDemo.dialog = NULL;
+    ForgetLayout();
     FreeImage(gDemo.preview);
     FreeImage(gDemo.overlay);
     gDemo.preview = gDemo.overlay = NULL;
     if (gDemo.zoomCursor)
         DestroyCursor(gDemo.zoomCursor);
     gDemo.zoomCursor = NULL;
-    DeleteObject(gDialogFont);
-    gDialogFont = NULL;
 }
 
 POINT ScrollPosition()

@@ -8,6 +8,8 @@
 
 #include "scanner/scanner.h"
 
+#include <commctrl.h>
+
 static const char LOG_NAME[] = "scan.log";
 // Guards against a hang, far above what a scan of the test device takes.
 static const int JOB_GUARD_MS = 60000;
@@ -415,6 +417,34 @@ static void CheckHandScanner()
     ScannerSetOption("hand-scanner", "0");
 }
 
+// While a scanner is open the Document list names its bed, the one document there is.
+static void CheckDocumentList()
+{
+    HWND list = GetDlgItem(gDemo.dialog, ID_DOCUMENT);
+    char text[96] = "";
+    GetWindowTextA(list, text, sizeof text);
+    Expect(SendMessageA(list, CB_GETCOUNT, 0, 0) == 1 && !IsWindowEnabled(list) &&
+               Mentions(text, "Scanner bed, 200.0 x 200.0 mm"),
+           "the Document list shows the scanner's bed alone: \"%s\"", text);
+}
+
+// The bar as the scan thread's progress messages drive it: a marquee while the device does not
+// know the image's length, the share that came once it does.
+static void CheckProgressBar()
+{
+    HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
+    SendMessageA(gDemo.dialog, WM_SCANNER_PROGRESS, 4096, 0);
+    bool marquee = (GetWindowLongA(bar, GWL_STYLE) & PBS_MARQUEE) != 0;
+    SendMessageA(gDemo.dialog, WM_SCANNER_PROGRESS, 4096, 16384);
+    bool still = (GetWindowLongA(bar, GWL_STYLE) & PBS_MARQUEE) != 0;
+    int position = (int)SendMessageA(bar, PBM_GETPOS, 0, 0);
+    Expect(marquee && !still && position == 250,
+           "the progress bar runs a marquee while the length is not known (%s), then shows a "
+           "quarter (%s, %d of 1000)",
+           marquee ? "yes" : "no", still ? "still a marquee" : "no marquee", position);
+    SendMessageA(bar, PBM_SETPOS, 0, 0);
+}
+
 static bool RunScriptSteps(const std::string &hostPort)
 {
     AttachScannerPanel();
@@ -427,6 +457,8 @@ static bool RunScriptSteps(const std::string &hostPort)
     SIZE bed = ScannerBedSize();
     Expect(gDemo.docWidth == bed.cx && gDemo.docHeight == bed.cy,
            "the document is the scanner's bed, %ld x %ld units", bed.cx, bed.cy);
+    CheckDocumentList();
+    CheckProgressBar();
     ScannerSetOption("test-picture", "Color pattern");
     CheckPreview();
     Screenshot("scan_preview.png");

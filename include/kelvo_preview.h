@@ -8,8 +8,10 @@
 #include <stddef.h>
 #include <windows.h>
 
-/* The layouts below are the DLL's whatever packing the host has set before this include. */
-#include <pshpack8.h>
+/* The layouts below are the DLL's whatever packing the host has set before this include. The
+ * packing is pushed and popped here, not in pshpack8.h and poppack.h: clang warns when an
+ * included file changes the packing and leaves it changed (-Wpragma-pack). */
+#pragma pack(push, 8)
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,9 +19,9 @@ extern "C" {
 
 /* The release this header belongs to (guide 13). */
 #define KELVO_RELEASE_MAJOR 1
-#define KELVO_RELEASE_MINOR 0
+#define KELVO_RELEASE_MINOR 1
 #define KELVO_RELEASE_PATCH 0
-#define KELVO_RELEASE_STRING "1.0.0"
+#define KELVO_RELEASE_STRING "1.1.0"
 
 /* Every entry of the function table, the notification callback and the two image-service
  * entries the component calls use the C calling convention (__cdecl). */
@@ -232,6 +234,6 @@ KELVO_STATIC_ASSERT(sizeof(FunctionTable) == 14 * 4, "fourteen entry points");
 }
 #endif
 
-#include <poppack.h>
+#pragma pack(pop)
 
 #endif /* KELVO_PREVIEW_H */

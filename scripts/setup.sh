@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a fresh Debian machine: the mingw-w64 cross
-# compilers, Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest sources, unzip (the archive
-# test unpacks with it, as a user would), the source checks' clang tools, and the SANE network
-# daemon with its test device for the scripted scan. Safe to run again.
+# Installs what the build and the tests need on a fresh Debian machine: clang and lld, which
+# build for the mingw-w64 target, and LLVM's tools that strip the programs and read their PDBs;
+# the mingw-w64 cross compilers, whose runtime and headers those builds use and which the header
+# and consumer tests compile with too; Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest
+# sources, unzip (the archive test unpacks with it, as a user would), the source checks' clang
+# tools, and the SANE network daemon with its test device for the scripted scan. Safe to run
+# again.
 set -euo pipefail
 
 need=()
+command -v clang >/dev/null || need+=(clang)
+command -v clang++ >/dev/null || need+=(clang)
+command -v ld.lld >/dev/null || need+=(lld)
+command -v llvm-pdbutil >/dev/null || need+=(llvm)
+command -v llvm-readobj >/dev/null || need+=(llvm)
+command -v llvm-objcopy >/dev/null || need+=(llvm)
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v i686-w64-mingw32-objdump >/dev/null || need+=(binutils-mingw-w64-i686)

@@ -1,4 +1,5 @@
-# The DLL is PE32 (or PE32+ for 64-bit), imports only system DLLs and exports exactly one name. It
+# The DLL is PE32 (or PE32+ for 64-bit), declares the oldest Windows it runs on, imports only
+# system DLLs (msvcrt.dll, the C runtime every Windows has, among them) and exports one name. It
 # can be loaded at a random address (ASLR, with the relocations that takes) and keeps data pages
 # unexecutable (NX); the 32-bit DLL declares that it installs no structured exception handler,
 # and its code indeed never registers one (no write to the handler chain at fs:0).
@@ -9,6 +10,16 @@ endif()
 if(NOT dump MATCHES "file format pei-(i386|x86-64)")
     message(FATAL_ERROR "not a PE DLL:\n${dump}")
 endif()
+# The oldest Windows it runs on, MIN_WINDOWS (major.minor), as both the OS and the subsystem
+# version: the linkers' default, 4.0, would claim Windows 95 and NT 4.
+foreach(field OSystem Subsystem)
+    string(REGEX MATCH "Major${field}Version\t+([0-9]+)\n" _ "${dump}")
+    set(major ${CMAKE_MATCH_1})
+    string(REGEX MATCH "Minor${field}Version\t+([0-9]+)\n" _ "${dump}")
+    if(NOT "${major}.${CMAKE_MATCH_1}" STREQUAL MIN_WINDOWS)
+        message(FATAL_ERROR "the DLL's ${field} version is ${major}.${CMAKE_MATCH_1}, not ${MIN_WINDOWS}")
+    endif()
+endforeach()
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 foreach(line ${imports})
     string(REGEX REPLACE "DLL Name: " "" name "${line}")

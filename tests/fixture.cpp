@@ -29,6 +29,28 @@ HostSetup DefaultSetup(HWND dialog)
     return s;
 }
 
+static WNDPROC gRepaintingNext = NULL;
+static const bool *gRepaintingActive = NULL;
+
+static LRESULT CALLBACK RepaintingDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && *gRepaintingActive) {
+        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
+        if (image && (HWND)lParam != image)
+            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    return CallWindowProcA(gRepaintingNext, window, message, wParam, lParam);
+}
+
+void RepaintImageWindowAtEachCreation(HWND dialog, const bool *active)
+{
+    gRepaintingActive = active;
+    // Once per dialog: a second subclassing would call itself as the next procedure.
+    if ((WNDPROC)GetWindowLongPtrA(dialog, GWLP_WNDPROC) != RepaintingDialog)
+        gRepaintingNext =
+            (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)RepaintingDialog);
+}
+
 static HWND MakeDialog(int width, int height, const RECT &image, const RECT &rulerX,
                        const RECT &rulerY)
 {
@@ -50,6 +72,7 @@ void PreviewTest::SetUp()
     SetNotificationHook(NULL);
     SetNotificationResult(0);
     ClearFakeCursorPos();
+    SetFakeDialogDpi(0);
     PumpMessages();
     Notifications().clear();
     ServiceCalls().clear();
@@ -75,6 +98,7 @@ void PreviewTest::TearDown()
     PumpMessages();
     SetNotificationHook(NULL);
     ClearFakeCursorPos();
+    SetFakeDialogDpi(0);
 }
 
 BOOL PreviewTest::Create()

@@ -21,6 +21,11 @@ HostSetup DefaultSetup(HWND dialog);
 // The cursors the component set, in the order it set them.
 std::vector<HCURSOR> CursorsSet();
 
+// While *active holds, dialog repaints the component's image window each time another of the
+// component's windows is created in it (WM_PARENTNOTIFY, inside the creation): the host's image
+// service then runs inside Create.
+void RepaintImageWindowAtEachCreation(HWND dialog, const bool *active);
+
 class PreviewTest : public ::testing::Test
 {
   protected:

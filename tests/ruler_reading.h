@@ -21,15 +21,21 @@ inline int Distance(COLORREF a, COLORREF b)
            abs(GetBValue(a) - GetBValue(b));
 }
 
-// The label font as the component makes it, measured on our own memory context.
+// The label font as the component makes it for a dialog at dialogDpi (0: the system's), measured
+// on our own memory context.
 struct LabelFont {
     HDC dc;
     HFONT font;
     HGDIOBJ old;
-    LabelFont()
+    explicit LabelFont(int dialogDpi = 0)
     {
         LOGFONTA lf;
         GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        HDC screen = GetDC(NULL);
+        int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(NULL, screen);
+        if (dialogDpi && dialogDpi != systemDpi)
+            lf.lfHeight = MulDiv(lf.lfHeight, dialogDpi, systemDpi);
         lf.lfHeight = lf.lfHeight * 11 / 15;
         lf.lfWidth = 0;
         lf.lfWeight = FW_NORMAL;

@@ -1,6 +1,8 @@
 // The component at the display resolution of the Wine prefix it runs in (96, 144 or 192 dpi):
 // the rulers' numbers read back from the rendered bitmaps stand apart and on their ticks in
-// every unit, resolution and zoom, and the frame's hit zones grow with the resolution.
+// every unit, resolution and zoom, and the frame's hit zones grow with the resolution. Dialogs
+// at resolutions of their own (96 to 288 dpi): no tick runs through a number, and the edge line
+// runs on past the document.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,8 +20,9 @@ int SystemDpi()
     return dpi;
 }
 
-// A size given at 96 dpi at the system's resolution, rounded half up.
-int Scaled(int pixels) { return (int)(pixels * SystemDpi() / 96.0 + 0.5); }
+// A size given at 96 dpi at another resolution, or at the system's, rounded half up.
+int ScaledTo(int pixels, int dpi) { return (int)(pixels * dpi / 96.0 + 0.5); }
+int Scaled(int pixels) { return ScaledTo(pixels, SystemDpi()); }
 
 // A ruler bitmap's pixels, each told as ink (nearer the marks' colour than the background).
 struct Ink {
@@ -263,6 +266,187 @@ TEST_P(DpiRulerTest, NumbersStandApartOnTheirTicks)
 INSTANTIATE_TEST_SUITE_P(Dpi, DpiRulerTest, ::testing::ValuesIn(RulerCases()),
                          [](const ::testing::TestParamInfo<RulerCase> &info) {
                              return CaseName(info.param);
+                         });
+
+namespace
+{
+
+// The numbers the component wrote, drawn again by us in the same font and colour on the
+// background alone: the ink a number's box may hold.
+Ink NumbersAlone(const Render &r, const LabelFont &font, COLORREF background, COLORREF marks)
+{
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    Render alone = r;
+    alone.bitmap = CreateCompatibleBitmap(screen, r.w, r.h);
+    HGDIOBJ oldBitmap = SelectObject(dc, alone.bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font.font);
+    RECT all = {0, 0, r.w, r.h};
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SetTextColor(dc, marks);
+    SetBkMode(dc, TRANSPARENT);
+    for (const ApiCall &t : r.texts)
+        TextOutA(dc, t.x, t.y, t.text.c_str(), (int)t.text.size());
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    ReleaseDC(NULL, screen);
+    Ink ink = ReadInk(alone, background, marks);
+    DeleteObject(alone.bitmap);
+    return ink;
+}
+
+// Inside the box of every digit string as drawn, the ruler holds the string's own ink and no
+// more: no tick runs through it. A vertical number's last digit ends on its own tick's row,
+// which is left out. Long ticks run from the number's side; a tick that stops short covers
+// what a short tick does.
+void ExpectNoTickThroughANumber(const Render &r, bool horizontal, int dpi)
+{
+    SCOPED_TRACE(horizontal ? "horizontal ruler" : "vertical ruler");
+    COLORREF background = GetSysColor(COLOR_BTNFACE);
+    LabelFont font(dpi);
+    Ink ruler = ReadInk(r, background, MARK);
+    Ink alone = NumbersAlone(r, font, background, MARK);
+    for (size_t i = 0; i < r.texts.size(); i++) {
+        const ApiCall &t = r.texts[i];
+        SIZE e = font.Extent(t.text);
+        int bottom = t.y + (int)e.cy;
+        if (!horizontal && (i + 1 == r.texts.size() || r.texts[i + 1].y != bottom))
+            bottom--;
+        for (int y = std::max(t.y, 0); y < std::min(bottom, ruler.h); y++)
+            for (int x = std::max(t.x, 0); x < std::min(t.x + (int)e.cx, ruler.w); x++)
+                if (ruler.at(x, y) && !alone.at(x, y)) {
+                    ADD_FAILURE() << "tick ink at (" << x << ", " << y << ") inside \"" << t.text
+                                  << "\" drawn at (" << t.x << ", " << t.y << ")";
+                    return;
+                }
+    }
+    // Every tick keeps at least its short part: from the far side up to the numbers' band.
+    int across = horizontal ? ruler.h : ruler.w, along = horizontal ? ruler.w : ruler.h;
+    int shortFrom =
+        horizontal ? font.h8() + ScaledTo(2, dpi) + 1 : font.w8() + ScaledTo(7, dpi) + 1;
+    for (int a = 0; a < along; a++) {
+        auto inked = [&](int c) { return horizontal ? ruler.at(a, c) : ruler.at(c, a); };
+        if (!inked(across - 2))
+            continue;
+        for (int c = shortFrom; c < across - 1; c++)
+            if (!inked(c)) {
+                ADD_FAILURE() << "the tick at " << a << " breaks off at " << c;
+                return;
+            }
+    }
+}
+
+struct DialogDpiCase {
+    int dpi;
+    DWORD unit;
+    DWORD unitDpi;
+    WORD zoom;
+};
+
+std::vector<DialogDpiCase> DialogDpiCases()
+{
+    std::vector<DialogDpiCase> out;
+    for (int dpi : {96, 120, 168, 192, 240, 288})
+        for (WORD zoom : {1, 3}) {
+            out.push_back({dpi, PF_UNIT_INCH, 300, zoom});
+            out.push_back({dpi, PF_UNIT_CM, 300, zoom});
+            for (DWORD unitDpi : {100, 300, 600})
+                out.push_back({dpi, PF_UNIT_PIXEL, unitDpi, zoom});
+        }
+    return out;
+}
+
+std::string DialogDpiCaseName(const ::testing::TestParamInfo<DialogDpiCase> &info)
+{
+    const DialogDpiCase &c = info.param;
+    std::string unit = c.unit == PF_UNIT_INCH ? "Inch" : c.unit == PF_UNIT_CM ? "Cm" : "Pixel";
+    if (c.unit == PF_UNIT_PIXEL)
+        unit += std::to_string(c.unitDpi);
+    return "Dialog" + std::to_string(c.dpi) + "Dpi" + unit + "Zoom" + std::to_string(c.zoom);
+}
+
+// A dialog on a monitor of its own resolution, whatever the system's: the component takes the
+// dialog's resolution from GetDpiForWindow. Its layout grows with the resolution and still
+// fits the test host's window at 240 dpi, where the edge line is read from the screen.
+class DialogAtDpiTest : public PreviewTest
+{
+  protected:
+    void UseDialogAt(int dpi)
+    {
+        SetFakeDialogDpi((UINT)dpi);
+        auto scaled = [dpi](LONG l, LONG t, LONG r, LONG b) {
+            RECT rect = {ScaledTo(l, dpi), ScaledTo(t, dpi), ScaledTo(r, dpi), ScaledTo(b, dpi)};
+            return rect;
+        };
+        UseDialog(ScaledTo(360, dpi), ScaledTo(280, dpi), scaled(40, 40, 344, 264),
+                  scaled(40, 0, 344, 40), scaled(0, 40, 40, 264));
+    }
+};
+
+class DialogDpiTest : public DialogAtDpiTest, public ::testing::WithParamInterface<DialogDpiCase>
+{
+  protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        const DialogDpiCase &c = GetParam();
+        UseDialogAt(c.dpi);
+        setup.flags = PF_FRAME_EDIT | c.unit;
+        setup.unitDpi = c.unitDpi;
+        setup.zoom = c.zoom;
+    }
+};
+
+class DialogDpiEdgeLineTest : public DialogAtDpiTest, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+TEST_P(DialogDpiTest, NoTickRunsThroughANumber)
+{
+    ASSERT_TRUE(Create());
+    Render x = LastRulerRender(RulerXWnd(), true), y = LastRulerRender(RulerXWnd(), false);
+    ASSERT_NE(x.bitmap, (HBITMAP)0);
+    ASSERT_NE(y.bitmap, (HBITMAP)0);
+    ASSERT_GE(x.texts.size(), 2u);
+    ASSERT_GE(y.texts.size(), 2u);
+    ExpectNoTickThroughANumber(x, true, GetParam().dpi);
+    ExpectNoTickThroughANumber(y, false, GetParam().dpi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DialogDpiTest, ::testing::ValuesIn(DialogDpiCases()),
+                         DialogDpiCaseName);
+
+// Scrolled to the right end, the horizontal ruler's window is wider than what is left of the
+// document (the image window beside the vertical scroll bar is narrower): past the document
+// the ruler keeps its white edge line along the bottom row, under the background.
+TEST_P(DialogDpiEdgeLineTest, EdgeLineRunsPastTheDocument)
+{
+    UseDialogAt(GetParam());
+    setup.zoom = 3;
+    ASSERT_TRUE(Create());
+    SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    PumpMessages();
+    Render x = LastRulerRender(RulerXWnd(), true);
+    int past = x.w - GetScrollPos(ImageWnd(), SB_HORZ);
+    InvalidateRect(RulerXWnd(), NULL, FALSE);
+    UpdateWindow(RulerXWnd());
+    WindowPixels shown = CaptureWindow(RulerXWnd());
+    ASSERT_GT(shown.width, past) << "no strip past the document";
+    COLORREF background = GetSysColor(COLOR_BTNFACE);
+    for (int col = past; col < shown.width; col++) {
+        ASSERT_EQ(shown.At(col, shown.height - 1), WHITE) << "column " << col;
+        ASSERT_EQ(shown.At(col, shown.height - 2), background) << "column " << col;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DialogDpiEdgeLineTest, ::testing::Values(96, 120, 168, 192, 240),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Dialog" + std::to_string(info.param) + "Dpi";
                          });
 
 namespace

@@ -275,20 +275,6 @@ void KELVO_CALL ReenteringRelease(ImageHandle *image)
     Reenter();
 }
 
-// The host's dialog hears of each window the component creates (WM_PARENTNOTIFY, inside the
-// creation) and repaints the image window there, which runs the image service inside Create.
-WNDPROC gDialogProc = NULL;
-
-LRESULT CALLBACK RepaintingDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && gInOuterCreate) {
-        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
-        if (image && (HWND)lParam != image)
-            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
-    }
-    return CallWindowProcA(gDialogProc, window, message, wParam, lParam);
-}
-
 // A Create or Destroy from inside the image service during Create is refused, whatever the
 // placeholder ids; the outer Create completes, and one Destroy leaves nothing of the component.
 TEST_F(LifecycleTest, CreateOrDestroyFromTheImageServiceDuringCreateIsRefused)
@@ -316,8 +302,7 @@ TEST_F(LifecycleTest, CreateOrDestroyFromTheImageServiceDuringCreateIsRefused)
                 gReentryCall = call;
                 gReentries = gReentriesInCreate = 0;
                 gReentryCreated = TRUE;
-                gDialogProc =
-                    (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)RepaintingDialog);
+                RepaintImageWindowAtEachCreation(dialog, &gInOuterCreate);
                 gInOuterCreate = true;
                 T()->CheckVersion(&INTERFACE_VERSION);
                 created = true;
@@ -392,3 +377,154 @@ TEST_F(LifecycleTest, UnloadAndLoadTheLibraryAgain)
 }
 
 } // namespace
+
+// What the host guide tells a host that lays its dialog out again: it counts the zoom from its
+// own HostSetup.zoom and the image size around each PN_ZOOM_CHANGED, reads the scroll position
+// from the image window's bars before Destroy, and after Create with that zoom scrolls to the
+// same document position with WM_HSCROLL and WM_VSCROLL. In a dialog of the same size the view
+// comes back pixel for pixel; in a larger one the same document point is at its top-left.
+class ViewAcrossCreateTest : public LifecycleTest
+{
+  protected:
+    static COLORREF Pattern(int x, int y, void *)
+    {
+        return RGB(x % 251, y % 241, (x / 64 + y / 64) * 37 % 256);
+    }
+
+    SIZE ImageSize()
+    {
+        SIZE size;
+        T()->GetImageSize(&size);
+        return size;
+    }
+
+    // The host's answer to PN_ZOOM_CHANGED and after Create: a preview at the new size.
+    void NewPreview()
+    {
+        if (preview) {
+            T()->SetImages(NULL, NULL);
+            FreeImage(preview);
+        }
+        SIZE size = ImageSize();
+        preview = MakeImage24(size.cx, size.cy, Pattern, NULL);
+        T()->SetImages(preview, NULL);
+        Repaint(ImageWnd());
+    }
+
+    // A zoom click as the host sees it: one step, in or out by the image size.
+    void ZoomClick(UINT down, UINT up)
+    {
+        LONG before = ImageSize().cx;
+        Notifications().clear();
+        Mouse(down, 10, 10, 0);
+        Mouse(up, 10, 10, 0);
+        if (NotificationsWith(PN_ZOOM_CHANGED).empty())
+            return;
+        hostZoom += ImageSize().cx > before ? 1 : -1;
+        NewPreview();
+    }
+
+    void ScrollTo(int bar, int position)
+    {
+        SendMessageA(ImageWnd(), bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL,
+                     MAKEWPARAM(SB_THUMBPOSITION, position), 0);
+    }
+
+    // Zoomed in three steps and out one, then scrolled.
+    void ZoomAndScroll()
+    {
+        ASSERT_TRUE(Create());
+        NewPreview();
+        for (int i = 0; i < 3; i++)
+            ZoomClick(WM_LBUTTONDOWN, WM_LBUTTONUP);
+        ZoomClick(WM_RBUTTONDOWN, WM_RBUTTONUP);
+        ScrollTo(SB_HORZ, 230);
+        ScrollTo(SB_VERT, 170);
+        Repaint(ImageWnd());
+    }
+
+    // The document point at the view's top-left corner, as the host computes it.
+    POINT ViewOrigin()
+    {
+        SIZE size = ImageSize();
+        POINT p = {MulDiv(GetScrollPos(ImageWnd(), SB_HORZ), setup.docWidth, size.cx),
+                   MulDiv(GetScrollPos(ImageWnd(), SB_VERT), setup.docHeight, size.cy)};
+        return p;
+    }
+
+    // Destroy before the host lays its dialog out anew.
+    void DestroyPreview()
+    {
+        T()->SetImages(NULL, NULL);
+        Destroy();
+        FreeImage(preview);
+        preview = NULL;
+    }
+
+    // Create with the zoom the host counted, and the view scrolled to origin.
+    void CreateAndScrollTo(POINT origin)
+    {
+        setup.zoom = (WORD)hostZoom;
+        ASSERT_TRUE(Create());
+        NewPreview();
+        SIZE size = ImageSize();
+        ScrollTo(SB_HORZ, MulDiv(origin.x, size.cx, setup.docWidth));
+        ScrollTo(SB_VERT, MulDiv(origin.y, size.cy, setup.docHeight));
+        Repaint(ImageWnd());
+    }
+
+    void TearDown() override
+    {
+        if (created)
+            T()->SetImages(NULL, NULL);
+        LifecycleTest::TearDown();
+        FreeImage(preview);
+    }
+
+    ImageHandle *preview = NULL;
+    int hostZoom = 1;
+};
+
+TEST_F(ViewAcrossCreateTest, SameDialogShowsTheSameView)
+{
+    setup.flags = PF_ZOOM_TOOL;
+    ZoomAndScroll();
+    ASSERT_EQ(hostZoom, 3);
+    SIZE size = ImageSize();
+    int h = GetScrollPos(ImageWnd(), SB_HORZ), v = GetScrollPos(ImageWnd(), SB_VERT);
+    ASSERT_EQ(h, 230);
+    ASSERT_EQ(v, 170);
+    WindowPixels before = CaptureWindow(ImageWnd());
+    POINT origin = ViewOrigin();
+
+    DestroyPreview();
+    CreateAndScrollTo(origin);
+    EXPECT_EQ(ImageSize().cx, size.cx);
+    EXPECT_EQ(ImageSize().cy, size.cy);
+    EXPECT_EQ(GetScrollPos(ImageWnd(), SB_HORZ), h);
+    EXPECT_EQ(GetScrollPos(ImageWnd(), SB_VERT), v);
+    WindowPixels after = CaptureWindow(ImageWnd());
+    ASSERT_GT(before.width, 0);
+    EXPECT_TRUE(before.pixels == after.pixels);
+}
+
+TEST_F(ViewAcrossCreateTest, LargerDialogKeepsTheDocumentPointAtTheTopLeft)
+{
+    setup.flags = PF_ZOOM_TOOL;
+    ZoomAndScroll();
+    POINT origin = ViewOrigin();
+    SIZE small = ImageSize();
+
+    const RECT image = {40, 40, 644, 494}, rulerX = {40, 0, 644, 40}, rulerY = {0, 40, 40, 494};
+    DestroyPreview();
+    UseDialog(700, 520, image, rulerX, rulerY);
+    CreateAndScrollTo(origin);
+    SIZE large = ImageSize();
+    // Zoom 3 in a window half as large again: an image half as large again.
+    EXPECT_NEAR(large.cx, small.cx * 1.5, 2);
+    POINT now = ViewOrigin();
+    // Within one pixel of the new view.
+    EXPECT_NEAR(now.x, origin.x, setup.docWidth / (double)large.cx + 1);
+    EXPECT_NEAR(now.y, origin.y, setup.docHeight / (double)large.cy + 1);
+    EXPECT_GT(GetScrollPos(ImageWnd(), SB_HORZ), 230);
+}

@@ -402,7 +402,8 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     ExpectHorizontalRuler(middle, x, c, s);
 
     // At the far end fewer columns than the window's width are left; the rest show the
-    // background, not the marks of the position before, also after scrolling back and forth.
+    // background and the edge line, not the marks of the position before, also after scrolling
+    // back and forth.
     int low = 0, vMax = 0;
     GetScrollRange(ImageWnd(), SB_VERT, &low, &vMax);
     ASSERT_GT(vMax, 0) << "the vertical bar takes room beside the image";
@@ -415,7 +416,8 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
         ExpectHorizontalRuler(end, x, c, s, copied);
         for (int col = copied; col < end.width; col++)
             for (int row = 0; row < end.height; row++)
-                ASSERT_EQ(end.At(col, row), c.background) << col << "," << row;
+                ASSERT_EQ(end.At(col, row), row == end.height - 1 ? WHITE : c.background)
+                    << col << "," << row;
         SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
         ExpectHorizontalRuler(ReadWindow(RulerXWnd()), x, c,
                               ExpectedShift(ImageWnd(), T(), setup, true));
@@ -434,8 +436,10 @@ TEST_F(RulerTest, ScrollingShowsTheMatchingStripWithoutRendering)
     PumpMessages();
     ExpectVerticalRuler(ReadWindow(RulerYWnd()), y, DisabledColours(), s, y.length - s);
     Screen disabledEnd = ReadWindow(RulerXWnd());
-    for (int col = x.length - hShift; col < disabledEnd.width; col++)
+    for (int col = x.length - hShift; col < disabledEnd.width; col++) {
         ASSERT_EQ(disabledEnd.At(col, 5), GetSysColor(COLOR_GRAYTEXT)) << col;
+        ASSERT_EQ(disabledEnd.At(col, disabledEnd.height - 1), WHITE) << col;
+    }
     T()->Enable(TRUE);
     PumpMessages();
     ClearApiCalls();

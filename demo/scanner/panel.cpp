@@ -8,8 +8,6 @@
 const int SCAN_RESOLUTIONS[] = {75, 150, 300, 600};
 const int SCAN_RESOLUTION_COUNT = sizeof SCAN_RESOLUTIONS / sizeof SCAN_RESOLUTIONS[0];
 
-static const int PANEL_HEIGHT = 64;
-
 void SetStatus(const std::string &text)
 {
     if (gScanner.attached)
@@ -38,6 +36,8 @@ void EnableControls()
     for (int id : ready)
         EnableWindow(GetDlgItem(gDemo.dialog, id), !busy && open);
     EnableWindow(GetDlgItem(gDemo.dialog, ID_SCAN_CANCEL), busy);
+    // While a scanner is open its bed is the document.
+    ShowDocumentChoices(open ? &gScanner.bed : NULL);
 }
 
 void FillCombo(int id, const std::vector<std::string> &items, int selected)
@@ -65,14 +65,30 @@ int ChosenResolution()
     return i >= 0 && i < SCAN_RESOLUTION_COUNT ? SCAN_RESOLUTIONS[i] : 150;
 }
 
-// The bar runs from 0 to 1000; a device that does not know the length moves it along a third of
-// what came.
-void ShowProgress(size_t bytes, size_t expected)
+// While the device does not know the image's length the bar runs a marquee, a block moving
+// along it without a position.
+static void ShowMarquee(HWND bar, bool on)
+{
+    LONG style = GetWindowLongA(bar, GWL_STYLE);
+    if (((style & PBS_MARQUEE) != 0) == on)
+        return;
+    SetWindowLongA(bar, GWL_STYLE, on ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    SendMessageA(bar, PBM_SETMARQUEE, on, 0);
+}
+
+void ShowScanProgress(size_t bytes, size_t total)
 {
     HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
-    SendMessageA(bar, PBM_SETRANGE32, 0, 1000);
-    double total = expected > 0 ? (double)expected : 3.0 * (double)bytes + 1;
-    SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)bytes / total), 0);
+    ShowMarquee(bar, total == 0);
+    if (total > 0)
+        SendMessageA(bar, PBM_SETPOS, (WPARAM)(1000.0 * (double)bytes / (double)total), 0);
+}
+
+void EndScanProgress(bool ok)
+{
+    HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
+    ShowMarquee(bar, false);
+    SendMessageA(bar, PBM_SETPOS, ok ? 1000 : 0, 0);
 }
 
 void OnScannerMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -113,44 +129,25 @@ bool OnScannerCommand(int id, int code)
 
 // ---- the panel
 
-// The panel's rows lie below the dialog's own controls; an edit box has a sunken edge.
-static HWND AddPanelControl(const char *className, const char *text, DWORD style, int x, int y,
-                            int w, int h, int id)
-{
-    return AddDialogControl(className[0] == 'E' ? WS_EX_CLIENTEDGE : 0, className, text, style,
-                            gScanner.panelTop, x, y, w, h, id);
-}
+static const int PANEL_CONTROLS[] = {ID_SCAN_LABEL,  ID_SCAN_HOST,       ID_SCAN_CONNECT,
+                                     ID_SCAN_DEVICE, ID_SCAN_RESOLUTION, ID_SCAN_DPI_LABEL,
+                                     ID_SCAN_MODE,   ID_SCAN_PREVIEW,    ID_SCAN_SCAN,
+                                     ID_SCAN_CANCEL, ID_SCAN_PROGRESS,   ID_SCAN_STATUS};
 
+// The panel's controls lie in the dialog's template below its own, hidden: attaching shows
+// them and grows the dialog down to the panel's bottom.
 void AttachScannerPanel()
 {
-    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    RECT client, window;
-    GetClientRect(gDemo.dialog, &client);
-    GetWindowRect(gDemo.dialog, &window);
-    gScanner.panelTop = client.bottom;
-    SetWindowPos(gDemo.dialog, NULL, 0, 0, window.right - window.left,
-                 window.bottom - window.top + Scaled(PANEL_HEIGHT), SWP_NOMOVE | SWP_NOZORDER);
+    GrowDialogTo(gDemo.dialog, SCAN_PANEL_BOTTOM);
     gScanner.attached = true;
-    const DWORD tab = WS_TABSTOP, list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-    const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
-    AddPanelControl("STATIC", "Scanner:", SS_LEFT, 8, 8, 58, 16, -1);
-    AddPanelControl("EDIT", gScanner.host.c_str(), ES_AUTOHSCROLL | tab, 70, 4, 210, 22,
-                    ID_SCAN_HOST);
-    AddPanelControl("BUTTON", "Connect", push, 286, 3, 64, 24, ID_SCAN_CONNECT);
-    AddPanelControl("COMBOBOX", "", list, 356, 4, 196, 200, ID_SCAN_DEVICE);
-    HWND res = AddPanelControl("COMBOBOX", "", list, 568, 4, 58, 200, ID_SCAN_RESOLUTION);
-    AddPanelControl("STATIC", "dpi", SS_LEFT, 630, 8, 20, 16, -1);
-    AddPanelControl("COMBOBOX", "", list, 656, 4, 136, 200, ID_SCAN_MODE);
+    SetDlgItemTextA(gDemo.dialog, ID_SCAN_HOST, gScanner.host.c_str());
+    HWND res = GetDlgItem(gDemo.dialog, ID_SCAN_RESOLUTION);
     for (int i = 0; i < SCAN_RESOLUTION_COUNT; i++)
         SendMessageA(res, CB_ADDSTRING, 0, (LPARAM)std::to_string(SCAN_RESOLUTIONS[i]).c_str());
     SendMessageA(res, CB_SETCURSEL, 1, 0);
-    AddPanelControl("BUTTON", "Preview", push, 8, 32, 72, 26, ID_SCAN_PREVIEW);
-    AddPanelControl("BUTTON", "Scan", push, 86, 32, 72, 26, ID_SCAN_SCAN);
-    AddPanelControl("BUTTON", "Cancel", push, 164, 32, 72, 26, ID_SCAN_CANCEL);
-    AddPanelControl(PROGRESS_CLASSA, "", 0, 244, 36, 150, 18, ID_SCAN_PROGRESS);
-    AddPanelControl("STATIC", "Scanner: not connected", SS_LEFTNOWORDWRAP, 402, 38, 390, 16,
-                    ID_SCAN_STATUS);
+    SendDlgItemMessageA(gDemo.dialog, ID_SCAN_PROGRESS, PBM_SETRANGE32, 0, 1000);
+    for (int id : PANEL_CONTROLS)
+        ShowWindow(GetDlgItem(gDemo.dialog, id), SW_SHOW);
     EnableControls();
     if (!gScanner.host.empty())
         ScannerConnect(gScanner.host);

@@ -247,7 +247,7 @@ void StartJob(ScanJobKind kind)
     job->handle = gScanner.handle;
     job->options.swap(gScanner.options);
     gScanner.outcome.resolution = job->settings.resolution;
-    ShowProgress(0, 1);
+    ShowScanProgress(0, 1);
     char text[160];
     snprintf(text, sizeof text, "%s at %d dpi, %s...",
              kind == SCAN_JOB_PREVIEW ? "Previewing the whole bed" : "Scanning the frame",
@@ -276,7 +276,7 @@ void CancelJob()
 void OnJobProgress(size_t bytes, size_t expected)
 {
     gScanner.outcome.bytes = bytes;
-    ShowProgress(bytes, expected);
+    ShowScanProgress(bytes, expected);
 }
 
 // ---- results
@@ -394,7 +394,7 @@ void OnJobDone(ScanJob *job)
         o.ok = false;
         o.failure = SANE_FAILED_UNSUPPORTED;
     }
-    ShowProgress(o.ok ? 1 : 0, 1);
+    EndScanProgress(o.ok);
     if (o.ok)
         Finish(job->settings, &decoded);
     else

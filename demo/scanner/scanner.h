@@ -8,19 +8,6 @@
 #include "../demo.h"
 #include "job.h"
 
-enum {
-    ID_SCAN_HOST = 3001,
-    ID_SCAN_CONNECT = 3002,
-    ID_SCAN_DEVICE = 3003,
-    ID_SCAN_RESOLUTION = 3004,
-    ID_SCAN_MODE = 3005,
-    ID_SCAN_PREVIEW = 3006,
-    ID_SCAN_SCAN = 3007,
-    ID_SCAN_CANCEL = 3008,
-    ID_SCAN_PROGRESS = 3009,
-    ID_SCAN_STATUS = 3010,
-};
-
 const int SANE_DEFAULT_PORT = 6566;
 extern const int SCAN_RESOLUTIONS[];
 extern const int SCAN_RESOLUTION_COUNT;

@@ -31,10 +31,13 @@ extern Scanner gScanner;
 // ---- the panel's controls (panel.cpp)
 void SetStatus(const std::string &text);
 void EnableControls();
+// The progress bar at a job's end: full when it succeeded, empty when not.
+void EndScanProgress(bool ok);
 void FillCombo(int id, const std::vector<std::string> &items, int selected);
 std::string ComboText(int id);
 int ChosenResolution();
-void ShowProgress(size_t bytes, size_t expected);
+// The progress bar during a job; a marquee while the device does not know the length.
+void ShowScanProgress(size_t bytes, size_t expected);
 
 // ---- the session (scanner.cpp)
 bool OpenDevice(int index);

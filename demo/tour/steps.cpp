@@ -1,5 +1,8 @@
 // The tour's steps, in the order they are taken: what each does to the dialog, as a user would,
 // the notifications it must cause and what it checks beyond its screenshot.
+#include <cstdlib>
+#include <utility>
+
 #include "tour.h"
 
 // How far the moves and resizes after the new frame go, from the new frame's size.
@@ -31,12 +34,41 @@ static void Wheel(int notches, WPARAM keys)
                      MAKELPARAM(p.x, p.y));
 }
 
+// Tab as the dialog manager takes it from the message loop: from the focused control to the next
+// group's, Shift with it back.
+static HWND TabFrom(HWND focus, bool back)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE shift = keys[VK_SHIFT];
+    keys[VK_SHIFT] = back ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG msg = {focus, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    IsDialogMessageA(gDemo.dialog, &msg);
+    keys[VK_SHIFT] = shift;
+    SetKeyboardState(keys);
+    return GetFocus();
+}
+
+static void CheckTabOrder()
+{
+    HWND frame = GetDlgItem(gDemo.dialog, ID_MODE_FRAME);
+    SetFocus(frame);
+    HWND next = TabFrom(frame, false), back = TabFrom(next, true);
+    Expect(next == GetDlgItem(gDemo.dialog, ID_UNIT_INCH) && back == frame,
+           "start: Tab moves from the checked tool to the checked ruler unit (id %d), Shift+Tab "
+           "back (id %d)",
+           GetDlgCtrlID(next), GetDlgCtrlID(back));
+}
+
 static bool Opened()
 {
     if (!FinishStep(true))
         return false;
-    if (gTour.check)
+    if (gTour.check) {
         CheckNothingClipped();
+        CheckTabOrder();
+    }
     return true;
 }
 
@@ -53,6 +85,185 @@ static bool ZoomIn()
         return false;
     if (gTour.check)
         StatusMentions("Zoom 3x");
+    return true;
+}
+
+// The dialog as it was before a change of resolution: every control's rectangle, the window's,
+// and what of the view the change must keep.
+struct DpiBefore {
+    int dpi;
+    RECT window;
+    std::vector<std::pair<HWND, RECT>> controls;
+    int zoom;
+    RECT frame;
+    POINT scroll;
+    SIZE image;
+};
+static DpiBefore gDpiBefore;
+
+static RECT RectInDialog(HWND control)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(NULL, gDemo.dialog, (POINT *)&r, 2);
+    return r;
+}
+
+// The placeholder under the component's image window: the frame static of the image's id.
+static HWND ImagePlaceholder()
+{
+    for (HWND c = GetWindow(gDemo.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) == IMAGE_ID && c != gDemo.imageWnd)
+            return c;
+    return NULL;
+}
+
+// A move to a monitor of another resolution, as the system reports it: the new DPI and the
+// window's rectangle scaled to it, its top-left corner kept.
+static void ChangeDpi(int dpi, const RECT *suggested)
+{
+    SendMessageA(gDemo.dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), (LPARAM)suggested);
+}
+
+static int FontHeight(HWND control)
+{
+    LOGFONTA lf;
+    GetObjectA((HFONT)SendMessageA(control, WM_GETFONT, 0, 0), sizeof lf, &lf);
+    return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+}
+
+// Every control shown lies inside the dialog's client area.
+static void ExpectControlsInside(const char *step)
+{
+    RECT client;
+    GetClientRect(gDemo.dialog, &client);
+    int outside = 0, shown = 0;
+    char first[80] = "";
+    for (HWND c = GetWindow(gDemo.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c))
+            continue;
+        shown++;
+        RECT r = RectInDialog(c), in;
+        IntersectRect(&in, &r, &client);
+        if (!EqualRect(&in, &r) && outside++ == 0)
+            snprintf(first, sizeof first, "; control %d reaches (%ld, %ld)", GetDlgCtrlID(c),
+                     r.right, r.bottom);
+    }
+    Expect(outside == 0, "%s: all %d controls shown lie inside the %ld x %ld client area%s", step,
+           shown, client.right, client.bottom, first);
+}
+
+// The component's image window lies over its placeholder, inset by the 2 pixels it leaves.
+static void ExpectComponentOverPlaceholder(const char *step)
+{
+    RECT place = RectInDialog(ImagePlaceholder()), image = RectInDialog(gDemo.imageWnd);
+    InflateRect(&place, -2, -2);
+    Expect(EqualRect(&place, &image) != 0,
+           "%s: the image window (%ld, %ld, %ld, %ld) lies over its placeholder inset by 2 "
+           "(%ld, %ld, %ld, %ld)",
+           step, image.left, image.top, image.right, image.bottom, place.left, place.top,
+           place.right, place.bottom);
+}
+
+static bool DpiChange()
+{
+    // Away from the page's corner, so that the part in view has something to keep.
+    Scroll(WM_HSCROLL, SB_PAGERIGHT);
+    Scroll(WM_VSCROLL, SB_PAGEDOWN);
+    DpiBefore &b = gDpiBefore;
+    b.dpi = LayoutDpi();
+    GetWindowRect(gDemo.dialog, &b.window);
+    b.controls.clear();
+    for (HWND c = GetWindow(gDemo.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (c != gDemo.imageWnd && c != gDemo.rulerXWnd && c != gDemo.rulerYWnd)
+            b.controls.push_back(std::make_pair(c, RectInDialog(c)));
+    b.zoom = CurrentZoom();
+    b.frame = gDemo.frame;
+    b.scroll = ScrollPosition();
+    gDemo.table->GetImageSize(&b.image);
+    HWND button = GetDlgItem(gDemo.dialog, ID_MODE_FRAME);
+    int fontBefore = FontHeight(button);
+    // The base units a layout at another resolution takes follow the dialog manager's rule.
+    RECT manager = {0, 0, 4, 8};
+    MapDialogRect(gDemo.dialog, &manager);
+    SIZE rule = FontBaseUnits(gDemo.dialog, (HFONT)SendMessageA(button, WM_GETFONT, 0, 0));
+    int dpi = b.dpi * 2 / 3;
+    RECT suggested = {b.window.left, b.window.top,
+                      b.window.left + MulDiv(b.window.right - b.window.left, 2, 3),
+                      b.window.top + MulDiv(b.window.bottom - b.window.top, 2, 3)};
+    ChangeDpi(dpi, &suggested);
+    if (!FinishStep(true))
+        return false;
+    if (!gTour.check)
+        return true;
+    RECT window;
+    GetWindowRect(gDemo.dialog, &window);
+    bool atSuggested = window.left == suggested.left && window.top == suggested.top &&
+                       window.right >= suggested.right && window.bottom >= suggested.bottom;
+    Expect(atSuggested,
+           "dpi-change: the dialog lies at the suggested (%ld, %ld, %ld, %ld), grown "
+           "where its font needs it: (%ld, %ld, %ld, %ld)",
+           suggested.left, suggested.top, suggested.right, suggested.bottom, window.left,
+           window.top, window.right, window.bottom);
+    ExpectControlsInside("dpi-change");
+    Expect(rule.cx == manager.right && rule.cy == manager.bottom,
+           "dpi-change: the template's font gives the dialog manager's base units %ld x %ld by "
+           "the letters' width and the font's height: %ld x %ld",
+           manager.right, manager.bottom, rule.cx, rule.cy);
+    int fontAfter = FontHeight(button);
+    Expect(LayoutDpi() == dpi && abs(fontAfter * 3 - fontBefore * 2) <= 3,
+           "dpi-change: laid out at %d dpi (from %d) in a font %d px high (from %d)", LayoutDpi(),
+           b.dpi, fontAfter, fontBefore);
+    ExpectComponentOverPlaceholder("dpi-change");
+    SIZE image;
+    gDemo.table->GetImageSize(&image);
+    POINT s = ScrollPosition();
+    Expect(CurrentZoom() == b.zoom && EqualRect(&gDemo.frame, &b.frame) && image.cx < b.image.cx &&
+               image.cy < b.image.cy && abs(s.x - MulDiv(b.scroll.x, image.cx, b.image.cx)) <= 1 &&
+               abs(s.y - MulDiv(b.scroll.y, image.cy, b.image.cy)) <= 1,
+           "dpi-change: zoom %d, the frame and the part in view kept: image %ld x %ld (from %ld x "
+           "%ld), scrolled to %ld, %ld (from %ld, %ld)",
+           CurrentZoom(), image.cx, image.cy, b.image.cx, b.image.cy, s.x, s.y, b.scroll.x,
+           b.scroll.y);
+    CheckNothingClipped();
+    return true;
+}
+
+// Back at the resolution of the template every control lies where the dialog manager put it.
+static void CheckBackAtFirstDpi()
+{
+    const DpiBefore &b = gDpiBefore;
+    int moved = 0;
+    for (const std::pair<HWND, RECT> &c : b.controls) {
+        RECT now = RectInDialog(c.first);
+        moved += !EqualRect(&now, &c.second);
+    }
+    RECT window;
+    GetWindowRect(gDemo.dialog, &window);
+    Expect(moved == 0 && EqualRect(&window, &b.window),
+           "dpi-back: at %d dpi again the dialog and all %u controls lie where they were (%d "
+           "moved)",
+           b.dpi, (unsigned)b.controls.size(), moved);
+    ExpectComponentOverPlaceholder("dpi-back");
+    ExpectControlsInside("dpi-back");
+    POINT s = ScrollPosition();
+    Expect(CurrentZoom() == b.zoom && EqualRect(&gDemo.frame, &b.frame) && s.x == b.scroll.x &&
+               s.y == b.scroll.y,
+           "dpi-back: zoom %d, the frame and the scroll position %ld, %ld as before", CurrentZoom(),
+           s.x, s.y);
+}
+
+static bool DpiBack()
+{
+    const DpiBefore &b = gDpiBefore;
+    ChangeDpi(b.dpi, &b.window);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        CheckBackAtFirstDpi();
+    // The page's corner again, where the later steps expect the view.
+    Scroll(WM_HSCROLL, SB_LEFT);
+    Scroll(WM_VSCROLL, SB_TOP);
     return true;
 }
 
@@ -285,6 +496,10 @@ const TourStep TOUR_STEPS[] = {
     {"start", "the dialog as it opens: letter page at zoom 1, frame on the photo, inches", Opened,
      NULL, false},
     {"zoom-in", "zoom tool, two left clicks on the page: zoom 2, then 3", ZoomIn, NULL, false},
+    {"dpi-change",
+     "a move to a monitor of two thirds the resolution: the dialog laid out again in its font",
+     DpiChange, NULL, false},
+    {"dpi-back", "and back to the first monitor: every control where it was", DpiBack, NULL, false},
     {"scroll",
      "scroll bars: pages and lines to the right, the thumb near the right end, pages down, then "
      "to the bottom",

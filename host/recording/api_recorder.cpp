@@ -1,7 +1,7 @@
 // Records chosen USER32 and GDI32 calls of the component, for what the screen cannot show:
 // timers, pointer clips, cursors, messages to the rulers, and the GDI objects it creates and
 // deletes. Each hook is written into the component's own import address table and forwards to
-// the system.
+// the system, except where a test fakes the pointer's position or the dialog's resolution.
 #include <cstring>
 #include <set>
 
@@ -12,6 +12,7 @@ static std::set<HGDIOBJ> gLiveObjects;
 static std::multiset<HDC> gLiveDCs;
 static bool gFakeCursor = false;
 static POINT gFakeCursorPos;
+static UINT gFakeDialogDpi = 0;
 
 static void Record(const char *name, HWND window, UINT_PTR a = 0, UINT_PTR b = 0,
                    const RECT *rect = NULL, int x = 0, int y = 0, const char *text = NULL,
@@ -74,6 +75,16 @@ static BOOL WINAPI HookGetCursorPos(LPPOINT p)
         return TRUE;
     }
     return RealGetCursorPos(p);
+}
+// A dialog on a monitor of its own resolution, as a per-monitor aware host has it: the
+// component looks the per-window call up at run time.
+static UINT WINAPI FakeGetDpiForWindow(HWND) { return gFakeDialogDpi; }
+ORIGINAL(FARPROC, GetProcAddress)(HMODULE, LPCSTR);
+static FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
+{
+    if (gFakeDialogDpi && HIWORD((UINT_PTR)name) && strcmp(name, "GetDpiForWindow") == 0)
+        return (FARPROC)(void *)FakeGetDpiForWindow;
+    return RealGetProcAddress(module, name);
 }
 ORIGINAL(HWND, SetCapture)(HWND);
 static HWND WINAPI HookSetCapture(HWND w)
@@ -251,6 +262,7 @@ static Hook gHooks[] = {
     HOOK("user32.dll", SetCursorPos),
     HOOK("user32.dll", SetCursor),
     HOOK("user32.dll", GetCursorPos),
+    HOOK("kernel32.dll", GetProcAddress),
     HOOK("user32.dll", SetCapture),
     HOOK("user32.dll", ReleaseCapture),
     HOOK("user32.dll", GetDC),
@@ -352,3 +364,5 @@ void SetFakeCursorPos(int x, int y)
 }
 
 void ClearFakeCursorPos() { gFakeCursor = false; }
+
+void SetFakeDialogDpi(UINT dpi) { gFakeDialogDpi = dpi; }

@@ -69,3 +69,5 @@ int LiveDeviceContexts();
 // Makes the component's GetCursorPos answer this screen point until cleared.
 void SetFakeCursorPos(int x, int y);
 void ClearFakeCursorPos();
+// Makes the component see its dialog at this resolution (GetDpiForWindow), 0 for the system's.
+void SetFakeDialogDpi(UINT dpi);

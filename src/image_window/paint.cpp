@@ -6,6 +6,7 @@
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
+#include "interface/trace.h"
 #include "state/preview_state.h"
 
 static void FillWithColor(HDC dc, const RECT *r, COLORREF color)
@@ -63,11 +64,17 @@ static void DrawImageRegion(HDC dc, int x, int y, ImageHandle *image, const RECT
     ImageHandle *drawn = image;
     ImageService *service = gPreview.setup.imageService;
     if (!IsWholeImage(&region, image->dib)) {
-        if (!service)
+        if (!service) {
+            if (Tracing())
+                TraceRegionRefused(image, &region, true);
             return;
+        }
         drawn = service->ExtractRegion(image, &region, 0, 0, 0);
-        if (!drawn)
+        if (!drawn) {
+            if (Tracing())
+                TraceRegionRefused(image, &region, false);
             return;
+        }
     }
     DibImage *dib = drawn->dib;
     if (dib)

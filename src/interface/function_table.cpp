@@ -6,6 +6,7 @@
 #include "interface/child_windows.h"
 #include "interface/component.h"
 #include "interface/notify.h"
+#include "interface/trace.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
@@ -14,6 +15,9 @@ const double DEFAULT_MIN_FRAME_CM = (double)1.27f;
 
 int NotifyHost(int code, const RECT *frame)
 {
+    // Traced before the call, so that the calls the host makes from inside it follow the line.
+    if (Tracing())
+        TraceNotification(code, frame);
     if (!gPreview.setup.notify)
         return 0;
     return gPreview.setup.notify(code, frame, gPreview.setup.context);
@@ -33,20 +37,48 @@ static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)
 {
     gPreview.minFrameWidthCm = DEFAULT_MIN_FRAME_CM;
     gPreview.minFrameHeightCm = DEFAULT_MIN_FRAME_CM;
-    return version->w0 == KELVO_VERSION_W0 && version->w1 == KELVO_VERSION_W1 &&
-           version->w2 == KELVO_VERSION_W2 && version->w3 == KELVO_VERSION_W3;
+    BOOL accepted = version->w0 == KELVO_VERSION_W0 && version->w1 == KELVO_VERSION_W1 &&
+                    version->w2 == KELVO_VERSION_W2 && version->w3 == KELVO_VERSION_W3;
+    if (Tracing())
+        TraceCheckVersion(version, accepted);
+    return accepted;
 }
 
-static BOOL KELVO_CALL Create(const HostSetup *setup) { return CreateComponent(setup); }
+static BOOL KELVO_CALL Create(const HostSetup *setup)
+{
+    ReadTraceSwitch();
+    if (Tracing())
+        TraceCreate(setup);
+    BOOL created = CreateComponent(setup);
+    if (Tracing())
+        TraceCreateResult(setup, created);
+    return created;
+}
 
-static int KELVO_CALL Destroy(int) { return DestroyComponent(); }
+static int KELVO_CALL Destroy(int unused)
+{
+    if (Tracing())
+        TraceDestroy(unused);
+    return DestroyComponent();
+}
 
-static void KELVO_CALL Reserved() {}
+static void KELVO_CALL Reserved()
+{
+    if (Tracing())
+        TraceLine("Reserved()");
+}
 
-static void KELVO_CALL SetFlags(DWORD flags) { ApplyFlags(flags); }
+static void KELVO_CALL SetFlags(DWORD flags)
+{
+    if (Tracing())
+        TraceLine("SetFlags(0x%lx)", (unsigned long)flags);
+    ApplyFlags(flags);
+}
 
 static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
 {
+    if (Tracing())
+        TraceImages(preview, overlay);
     if (preview)
         gPreview.setup.previewImage = preview;
     if ((gPreview.setup.flags & PF_HIDE_FRAME) || overlay) {
@@ -61,13 +93,19 @@ static RECT *KELVO_CALL GetFrameRect(RECT *out)
     out->right = SaturatedSum(gPreview.frameWndRect.right, gPreview.hScrollPos);
     out->top = SaturatedSum(gPreview.frameWndRect.top, gPreview.vScrollPos);
     out->bottom = SaturatedSum(gPreview.frameWndRect.bottom, gPreview.vScrollPos);
+    if (Tracing())
+        TraceRect("GetFrameRect() = ", out);
     return out;
 }
 
 static void KELVO_CALL SetFrame(const RECT *frame)
 {
+    if (Tracing())
+        TraceRect("SetFrame", frame);
     gPreview.setup.frame = *frame;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    if (Tracing())
+        TraceFrameCorrection(frame);
     RepaintImageWindow();
 }
 
@@ -75,6 +113,8 @@ static SIZE *KELVO_CALL GetImageSize(SIZE *out)
 {
     out->cx = ImageExtentWidth();
     out->cy = ImageExtentHeight();
+    if (Tracing())
+        TraceLine("GetImageSize() = %ld x %ld", (long)out->cx, (long)out->cy);
     return out;
 }
 
@@ -91,6 +131,8 @@ static void ForgetImages()
 // document starts without images until the host gives its own.
 static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
 {
+    if (Tracing())
+        TraceDocument(size, frame);
     gPreview.setup.docWidth = size->cx;
     gPreview.setup.docHeight = size->cy;
     ForgetImages();
@@ -103,6 +145,8 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
         gPreview.setup.frame = whole;
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    if (Tracing() && frame)
+        TraceFrameCorrection(frame);
     ForgetImages();
     RepaintImageWindow();
     return NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
@@ -110,12 +154,16 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
 
 static void KELVO_CALL SetMinFrameSize(double widthInches, double heightInches)
 {
+    if (Tracing())
+        TraceLine("SetMinFrameSize(%g, %g)", widthInches, heightInches);
     gPreview.minFrameWidthCm = widthInches * CM_PER_INCH_F;
     gPreview.minFrameHeightCm = heightInches * CM_PER_INCH_F;
 }
 
 static void KELVO_CALL Enable(BOOL enable)
 {
+    if (Tracing())
+        TraceLine("Enable(%d)", enable);
     if (enable)
         gPreview.setup.flags &= ~PF_DISABLED;
     else
@@ -126,12 +174,19 @@ static void KELVO_CALL Enable(BOOL enable)
 
 static void KELVO_CALL SetUnitDpi(DWORD dpi)
 {
+    if (Tracing())
+        TraceLine("SetUnitDpi(%lu)", (unsigned long)dpi);
     gPreview.setup.unitDpi = dpi;
     if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL)
         RequestRulersRefresh();
 }
 
-static void KELVO_CALL Show(int command) { ShowChildWindows(command); }
+static void KELVO_CALL Show(int command)
+{
+    if (Tracing())
+        TraceLine("Show(%d)", command);
+    ShowChildWindows(command);
+}
 
 extern "C" FunctionTable *KELVO_CALL Kelvo_GetFunctionTable()
 {
@@ -155,7 +210,9 @@ extern "C" FunctionTable *KELVO_CALL Kelvo_GetFunctionTable()
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         gPreview.moduleInstance = instance;
+        ReadTraceSwitch();
+    }
     return TRUE;
 }

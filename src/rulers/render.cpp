@@ -9,7 +9,6 @@
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
-const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
 const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
 const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
 // Numbered ticks stand at least this many pixels apart at 96 dpi.
@@ -81,11 +80,20 @@ static void DrawLine(HDC dc, int x0, int y0, int x1, int y1)
     LineTo(dc, x1, y1);
 }
 
-static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bool longTick,
+// The column or row a tick at p is drawn in: a horizontal tick on the document's end stands in
+// its last column, and every vertical tick one row above its position.
+static int TickLine(bool horizontal, int p, int length)
+{
+    if (horizontal)
+        return p == length ? length - 1 : p;
+    return p - 1;
+}
+
+static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bool fullLength,
                                bool labelled, int number)
 {
-    int x = p == length ? length - 1 : p;
-    DrawLine(dc, x, height, x, longTick ? 0 : h8 + ScaleByDpi(SHORT_TICK_ROW_GAP));
+    int x = TickLine(true, p, length);
+    DrawLine(dc, x, height, x, fullLength ? 0 : h8 + ScaleByDpi(SHORT_TICK_ROW_GAP));
     if (!labelled)
         return;
     char text[16];
@@ -95,42 +103,72 @@ static void DrawHorizontalTick(HDC dc, int p, int length, int height, int h8, bo
     TextOutA(dc, p - size.cx - ScaleByDpi(LABEL_OFFSET), 0, text, count);
 }
 
-// The digits of number, written downward one per line, the last ending on row p - 1.
-static void DrawVerticalNumber(HDC dc, int p, int number)
+// The digits of number, written downward one per line from row top on, each measured as a
+// text of its own; with draw false only measured. Returns the rows they take.
+static int VerticalDigits(HDC dc, int top, int number, bool draw)
 {
     char text[16];
     int places = wsprintfA(text, "%d", number);
     int x = ScaleByDpi(LABEL_OFFSET);
-    int total = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        int remaining = number;
-        int y = p - total;
-        for (int place = places - 1; place >= 0; place--) {
-            int power = (int)pow(10.0, place);
-            int digit = remaining / power;
-            remaining -= digit * power;
-            char digitText[2] = {(char)('0' + digit), 0};
-            SIZE size;
-            GetTextExtentPointA(dc, digitText, lstrlenA(digitText), &size);
-            if (pass == 0)
-                total += size.cy;
-            else
-                TextOutA(dc, x, y, digitText, 1);
-            y += size.cy;
-        }
+    int remaining = number;
+    int y = top;
+    for (int place = places - 1; place >= 0; place--) {
+        int power = (int)pow(10.0, place);
+        int digit = remaining / power;
+        remaining -= digit * power;
+        char digitText[2] = {(char)('0' + digit), 0};
+        SIZE size;
+        GetTextExtentPointA(dc, digitText, lstrlenA(digitText), &size);
+        if (draw)
+            TextOutA(dc, x, y, digitText, 1);
+        y += size.cy;
     }
+    return y - top;
 }
 
-static void DrawVerticalTick(HDC dc, int p, int width, int w8, bool longTick, bool labelled,
+// The digits of number, written downward one per line, the last ending on row p - 1.
+static void DrawVerticalNumber(HDC dc, int p, int number)
+{
+    VerticalDigits(dc, p - VerticalDigits(dc, 0, number, false), number, true);
+}
+
+static void DrawVerticalTick(HDC dc, int p, int width, int w8, bool fullLength, bool labelled,
                              int number)
 {
-    int y = p - 1;
-    DrawLine(dc, width, y, longTick ? 0 : w8 + ScaleByDpi(SHORT_TICK_COLUMN_GAP), y);
+    int y = TickLine(false, p, 0);
+    DrawLine(dc, width, y, fullLength ? 0 : w8 + ScaleByDpi(SHORT_TICK_COLUMN_GAP), y);
     if (labelled)
         DrawVerticalNumber(dc, p, number);
 }
 
+// The first column (horizontal) or row (vertical) of the number of the tick at p: it ends the
+// label offset left of its tick, or on the tick's row.
+static int LabelStart(HDC dc, bool horizontal, int p, int number)
+{
+    if (!horizontal)
+        return p - VerticalDigits(dc, 0, number, false);
+    char text[16];
+    int count = wsprintfA(text, "%d", number);
+    SIZE size;
+    GetTextExtentPointA(dc, text, count, &size);
+    return p - size.cx - ScaleByDpi(LABEL_OFFSET);
+}
+
 static int TickPosition(int k, double tick) { return TruncToInt(k * tick + 0.5); }
+
+// Where the first number after tick k starts, with the tick it stands on in *label; INT_MAX
+// when the ruler ends before it.
+static int NextLabelStart(HDC dc, bool horizontal, int length, double tick, int unitsPerLabel,
+                          int every, int k, long long *label)
+{
+    *label = ((long long)k / 2 / every + 1) * every * 2;
+    if (*label > INT_MAX)
+        return INT_MAX;
+    int p = TickPosition((int)*label, tick);
+    if (p > length)
+        return INT_MAX;
+    return LabelStart(dc, horizontal, p, (int)(*label / 2) * unitsPerLabel);
+}
 
 static int Digits(int number)
 {
@@ -145,7 +183,8 @@ static int Digits(int number)
 // Every how many long ticks a number stands: 1, or the first of 2, 5, 10, 20, 50, ... whose
 // step leaves room for the longest number and a gap of one digit. A number takes its digits
 // times the widest digit along the horizontal ruler, its digits times their height along the
-// vertical one. Long ticks without a number stay long, so the numbers keep to their ticks.
+// vertical one. Long ticks without a number stay long, so the numbers keep to their ticks,
+// unless a number reaches back to them.
 static int LabelEvery(HDC dc, bool horizontal, int length, double tick, int unitsPerLabel,
                       SIZE eight)
 {
@@ -197,6 +236,8 @@ static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height
     SIZE eight;
     GetTextExtentPointA(dc, "8", 1, &eight);
     int every = LabelEvery(dc, horizontal, length, tick, n, eight);
+    long long nextLabel = 0; // the tick of the next number, and where that number starts
+    int nextLabelStart = INT_MAX;
     for (int k = 1;; k++) {
         int p = TickPosition(k, tick);
         if (p > length)
@@ -204,10 +245,15 @@ static void DrawTicks(HDC dc, bool horizontal, int length, int width, int height
         bool longTick = k % 2 == 0;
         bool labelled = longTick && (k / 2) % every == 0;
         int number = (k / 2) * n;
+        if (longTick && k >= nextLabel)
+            nextLabelStart = NextLabelStart(dc, horizontal, length, tick, n, every, k, &nextLabel);
+        // A number taller or wider than the step reaches back past the long tick before it,
+        // which then stops short of it as a short tick does.
+        bool fullLength = longTick && TickLine(horizontal, p, length) < nextLabelStart;
         if (horizontal)
-            DrawHorizontalTick(dc, p, length, height, eight.cy, longTick, labelled, number);
+            DrawHorizontalTick(dc, p, length, height, eight.cy, fullLength, labelled, number);
         else
-            DrawVerticalTick(dc, p, width, eight.cx, longTick, labelled, number);
+            DrawVerticalTick(dc, p, width, eight.cx, fullLength, labelled, number);
     }
 }
 

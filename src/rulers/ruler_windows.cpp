@@ -15,7 +15,22 @@ static void FillBackground(HWND window, HDC dc, const RECT *area)
 }
 
 // The columns right of the copied strip, where the view is scrolled to the document's end,
-// show the background: left alone they would keep marks from an earlier scroll position.
+// show the background and the edge line, as the ruler past a short document does: left alone
+// they would keep marks from an earlier scroll position.
+static void PaintPastTheDocument(HWND window, HDC dc, int left)
+{
+    RECT rest;
+    GetClientRect(window, &rest);
+    rest.left = left > 0 ? left : 0;
+    if (rest.left >= rest.right)
+        return;
+    FillBackground(window, dc, &rest);
+    rest.top = rest.bottom - 1;
+    HBRUSH edge = CreateSolidBrush(RULER_EDGE_COLOR);
+    FillRect(dc, &rest, edge);
+    DeleteObject(edge);
+}
+
 void PaintRulerX(HWND window, HDC paintDC)
 {
     if (!gPreview.rulerXBitmap)
@@ -29,11 +44,7 @@ void PaintRulerX(HWND window, HDC paintDC)
                SRCCOPY);
     SelectObject(mem, oldBitmap);
     DeleteDC(mem);
-    RECT rest;
-    GetClientRect(window, &rest);
-    rest.left = bm.bmWidth - s > 0 ? bm.bmWidth - s : 0;
-    if (rest.left < rest.right)
-        FillBackground(window, paintDC, &rest);
+    PaintPastTheDocument(window, paintDC, bm.bmWidth - s);
 }
 
 // Composed on the background colour first, so the rows below the document show it.

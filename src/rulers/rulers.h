@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// The line along the side that faces the image, white whether enabled or not.
+const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
+
 void CreateLabelFont();
 void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled);
 

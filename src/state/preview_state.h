@@ -83,6 +83,7 @@ struct PreviewState {
     int antsPhase;
 
     FunctionTable functionTable;
+    int tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
 };
 
 extern PreviewState gPreview;

@@ -491,6 +491,12 @@ static void OnDialogDpiChanged(int dpi, const RECT *suggested)
         RestoreView();
 }
 
+static void ForwardToPreview(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (gDemo.imageWnd)
+        SendMessageA(gDemo.imageWnd, message, wParam, lParam);
+}
+
 static INT_PTR CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -501,6 +507,9 @@ static INT_PTR CALLBACK DemoDialogProc(HWND window, UINT message, WPARAM wParam,
     case WM_DPICHANGED: OnDialogDpiChanged(LOWORD(wParam), (const RECT *)lParam); return TRUE;
     case WM_SCANNER_PROGRESS:
     case WM_SCANNER_DONE: OnScannerMessage(message, wParam, lParam); return TRUE;
+    // The component's windows are children: they hear of the system's colours through the host.
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE: ForwardToPreview(message, wParam, lParam); return FALSE;
     case WM_CLOSE: CloseDemoDialog(); return TRUE;
     case WM_DESTROY: PostQuitMessage(0); return FALSE;
     default: return FALSE;
@@ -513,7 +522,7 @@ bool OpenDemoDialog(bool atOrigin)
     gDemo.docWidth = size.cx;
     gDemo.docHeight = size.cy;
     gDemo.frame = PageDefaultFrame(gDemo.page);
-    gDemo.flags = PF_FRAME_EDIT | PF_UNIT_INCH;
+    gDemo.flags = PF_FRAME_EDIT | PF_UNIT_INCH | PF_KEYBOARD;
     gDemo.unitDpi = INITIAL_DPI;
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);

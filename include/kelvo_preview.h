@@ -39,6 +39,7 @@ extern "C" {
 #define PF_FROZEN 0x1000u
 #define PF_NO_RULER_MARKS 0x2000u
 #define PF_INPUT_LOCKED 0x10000u
+#define PF_KEYBOARD 0x20000u /* a tab stop whose keys move and size the frame (guide 16) */
 
 /* Notification codes, the first argument of HostSetup.notify (guide 8). */
 #define PN_FRAME_SET 2

@@ -2,6 +2,22 @@
 
 KelvoLibrary gKelvo;
 
+bool operator==(const RECT &a, const RECT &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void PrintTo(const RECT &r, std::ostream *os)
+{
+    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+
+RECT Rect(LONG l, LONG t, LONG r, LONG b)
+{
+    RECT rect = {l, t, r, b};
+    return rect;
+}
+
 const RECT IMAGE_PLACEHOLDER = {40, 40, 444, 344};
 const RECT RULER_X_PLACEHOLDER = {40, 0, 444, 40};
 const RECT RULER_Y_PLACEHOLDER = {0, 40, 40, 344};

@@ -2,11 +2,18 @@
 // and helpers to drive the component's windows as the system and a user would.
 #pragma once
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "kelvo_recording.h"
 
 extern KelvoLibrary gKelvo;
+
+// Rectangles compared and printed in the tests' failure messages.
+bool operator==(const RECT &a, const RECT &b);
+void PrintTo(const RECT &r, std::ostream *os);
+RECT Rect(LONG l, LONG t, LONG r, LONG b);
 
 // Placeholder rectangles of the default dialog (client coordinates; the dialog sits at
 // screen (0, 0) and has no border). Each child is its placeholder inset by 2 pixels: the image

@@ -7,15 +7,6 @@
 
 #include "fixture.h"
 
-bool operator==(const RECT &a, const RECT &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-void PrintTo(const RECT &r, std::ostream *os)
-{
-    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-
 namespace
 {
 
@@ -26,12 +17,6 @@ const LONG UNITS_PER_PX = 240;
 const RECT FRAME = {100, 100, 160, 150};
 // The minimum frame size in this layout: trunc(1.27 cm x 15.748 pixels/cm + 0.9) pixels.
 const int MIN_PX = 20;
-
-RECT Rect(LONG l, LONG t, LONG r, LONG b)
-{
-    RECT rect = {l, t, r, b};
-    return rect;
-}
 
 RECT Doc(const RECT &px)
 {

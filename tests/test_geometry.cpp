@@ -5,22 +5,9 @@
 
 #include "fixture.h"
 
-static bool operator==(const RECT &a, const RECT &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-void PrintTo(const RECT &r, std::ostream *os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
 static bool operator==(const SIZE &a, const SIZE &b) { return a.cx == b.cx && a.cy == b.cy; }
 void PrintTo(const SIZE &s, std::ostream *os) { *os << s.cx << " x " << s.cy; }
 
-static RECT Rect(LONG l, LONG t, LONG r, LONG b)
-{
-    RECT rect = {l, t, r, b};
-    return rect;
-}
 static SIZE Size(LONG cx, LONG cy)
 {
     SIZE s = {cx, cy};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "automation_client.h"
 #include "fixture.h"
 
 namespace
@@ -89,7 +90,7 @@ struct Soak {
 // What the runs did, to show that the soak reaches what it is meant to.
 struct Counts {
     int creates, failedCreates, closedDialogs, reentries, presses, notifications, windowsMoved,
-        capturesTaken;
+        capturesTaken, keys;
 };
 
 Soak gSoak;
@@ -283,6 +284,8 @@ DWORD RandomFlags()
         f |= PF_NO_RULER_MARKS;
     if (r.Chance(6))
         f |= PF_INPUT_LOCKED;
+    if (r.Chance(50))
+        f |= PF_KEYBOARD;
     if (r.Chance(5))
         f |= (DWORD)r.Next() & ~(PF_FRAME_EDIT | PF_ZOOM_TOOL | PF_HIDE_FRAME | PF_DISABLED |
                                  PF_UNIT_MASK | PF_FROZEN | PF_NO_RULER_MARKS | PF_INPUT_LOCKED);
@@ -613,7 +616,7 @@ void CallSetDocument()
     gSoak.echoFrame = savedFrame;
 }
 
-// A flag change that cuts off a press reports the frame the component holds.
+// A flag change or Esc that cuts off a press reports the frame the component holds.
 template <typename Call> void CuttingOff(Call call)
 {
     int savedDepth = gSoak.cutOffDepth;
@@ -959,12 +962,90 @@ void ScrollRequest(HWND image)
     Send(image, bar ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, thumb), 0);
 }
 
+// A key as the user presses it, with Ctrl and Shift in the thread's key state: an arrow, a page
+// key, Esc or Tab, or + or - as characters; sometimes the dialog manager's question first, and
+// sometimes the focus goes to the window before.
+void KeyPress(HWND image)
+{
+    Random &r = gSoak.rng;
+    const WPARAM keys[] = {VK_LEFT, VK_RIGHT, VK_UP,     VK_DOWN, VK_PRIOR, VK_NEXT,
+                           VK_HOME, VK_END,   VK_ESCAPE, VK_TAB,  VK_SPACE};
+    bool character = r.Chance(15);
+    WPARAM key = character ? (WPARAM)(r.Chance(50) ? '+' : '-') : keys[r.Below(11)];
+    bool ctrl = r.Chance(30), shift = r.Chance(30);
+    char text[96];
+    snprintf(text, sizeof text, " %s 0x%x%s%s", character ? "WM_CHAR" : "WM_KEYDOWN", (unsigned)key,
+             ctrl ? " ctrl" : "", shift ? " shift" : "");
+    gSoak.action += text;
+    if (r.Chance(20))
+        SetFocus(image);
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    MSG msg = {image, (UINT)(character ? WM_CHAR : WM_KEYDOWN), key, 1, 0, {0, 0}};
+    if (r.Chance(30))
+        Send(image, WM_GETDLGCODE, key, (LPARAM)&msg);
+    int repeats = r.Chance(20) ? r.Between(2, 30) : 1; // auto-repeat
+    for (int i = 0; i < repeats; i++) {
+        if (key == VK_ESCAPE && !character)
+            CuttingOff([&] { Send(image, msg.message, key, 1); });
+        else
+            Send(image, msg.message, key, 1);
+    }
+    gCounts.keys += repeats;
+    state[VK_CONTROL] = 0;
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
+// An assistive program asks one of the windows for its provider, with the object id a screen
+// reader, an MSAA client or any program sends; from the image window's provider it reads the
+// frame and may move or resize it, as voice control does.
+void AssistiveStep(HWND image)
+{
+    Random &r = gSoak.rng;
+    HWND window = image;
+    if (r.Chance(30))
+        window =
+            FindWindowExA(gSoak.dialog, NULL, r.Chance(50) ? RULER_X_CLASS : RULER_Y_CLASS, NULL);
+    if (!window)
+        return;
+    const LONG others[] = {OBJID_CLIENT, OBJID_WINDOW, r.Any32()};
+    LONG id = r.Chance(50) ? ROOT_OBJECT_ID : others[r.Below(3)];
+    if (id != ROOT_OBJECT_ID) {
+        Send(window, WM_GETOBJECT, 0, (LPARAM)id);
+        return;
+    }
+    IRawElementProviderSimple *element = NULL;
+    Timed("WM_GETOBJECT", [&] { element = AskForProvider(window); });
+    IRawElementProviderSimple *frame = window == image ? FrameElementOf(element) : element;
+    ValueProvider *value = ValuePatternOf(frame);
+    BSTR text = NULL;
+    if (value && value->get_Value(&text) == S_OK)
+        SysFreeString(text);
+    TransformProvider *transform = window == image ? TransformPatternOf(frame) : NULL;
+    if (!transform || r.Chance(50))
+        return;
+    RECT shown = FrameInClient(image);
+    MapWindowPoints(image, NULL, (POINT *)&shown, 2);
+    int dx = r.Between(-40, 40), dy = r.Between(-40, 40);
+    gSoak.details.push_back("  transform " + std::to_string(dx) + ", " + std::to_string(dy));
+    if (r.Chance(50))
+        Timed("a move", [&] { transform->Move(shown.left + dx, shown.top + dy); });
+    else
+        Timed("a resize", [&] {
+            transform->Resize(shown.right - shown.left + dx, shown.bottom - shown.top + dy);
+        });
+}
+
 // ---- one step
 
 void WindowStep(HWND image)
 {
     Random &r = gSoak.rng;
-    int pick = r.Below(100);
+    int pick = r.Below(110);
     if (pick < 25) {
         gSoak.action = "drag";
         Drag(image);
@@ -997,6 +1078,9 @@ void WindowStep(HWND image)
     } else if (pick < 73) {
         gSoak.action = "scroll";
         ScrollRequest(image);
+    } else if (pick < 81) {
+        gSoak.action = "assistive program";
+        AssistiveStep(image);
     } else if (pick < 85) {
         gSoak.action = "tick";
         Send(image, WM_TIMER, r.Chance(95) ? ANTS_TIMER_ID : 77, 0);
@@ -1014,6 +1098,9 @@ void WindowStep(HWND image)
             InvalidateRect(image, NULL, erase);
             UpdateWindow(image);
         });
+    } else if (pick >= 100) {
+        gSoak.action = "key";
+        KeyPress(image);
     } else {
         gSoak.action = "ruler render request";
         HWND ruler =
@@ -1076,7 +1163,7 @@ void HostStep()
     int pick = r.Below(112);
     char text[160];
     if (pick < 14) {
-        DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(17)) : RandomFlags();
+        DWORD flags = r.Chance(30) ? gSoak.flags ^ (1u << r.Below(18)) : RandomFlags();
         snprintf(text, sizeof text, "SetFlags 0x%lx", flags);
         gSoak.action = text;
         Timed("SetFlags", [&] { CallSetFlags(flags); });
@@ -1379,6 +1466,8 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
     SetUnhandledExceptionFilter(ReportCrash);
     void *exceptions = AddVectoredExceptionHandler(1, NoteException);
     HANDLE watchdog = CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
+    // The automation core hands providers on through COM.
+    CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
     bool trace = getenv("KELVO_SOAK_TRACE") != NULL;
     int steps = StepsToRun();
     std::vector<unsigned> seeds = SeedsToRun();
@@ -1393,10 +1482,11 @@ TEST(Soak, RandomHostCallsAndMessagesKeepEveryPromise)
     }
     printf("soak: %u seeds of %d steps, %d failed; %d Creates (%d failed), %d dialogs closed "
            "before Destroy, %d left presses, %d notifications, %d calls back from inside them, "
-           "%d component windows changed by the host, %d captures taken by the host\n",
+           "%d component windows changed by the host, %d captures taken by the host, %d keys\n",
            (unsigned)seeds.size(), steps, failed, gCounts.creates, gCounts.failedCreates,
            gCounts.closedDialogs, gCounts.presses, gCounts.notifications, gCounts.reentries,
-           gCounts.windowsMoved, gCounts.capturesTaken);
+           gCounts.windowsMoved, gCounts.capturesTaken, gCounts.keys);
+    CoUninitialize();
     RemoveVectoredExceptionHandler(exceptions);
     TerminateThread(watchdog, 0);
     CloseHandle(watchdog);

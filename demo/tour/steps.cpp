@@ -5,6 +5,8 @@
 
 #include "tour.h"
 
+#include <oleauto.h>
+
 // How far the moves and resizes after the new frame go, from the new frame's size.
 static int gStride;
 
@@ -34,19 +36,33 @@ static void Wheel(int notches, WPARAM keys)
                      MAKELPARAM(p.x, p.y));
 }
 
+// A key as the dialog's message loop hands it on: through IsDialogMessage, with Ctrl and Shift
+// in the thread's key state.
+static void Key(WPARAM key, bool ctrl, bool shift, int presses = 1)
+{
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    for (int i = 0; i < presses; i++) {
+        UINT message = key == '+' || key == '-' ? WM_CHAR : WM_KEYDOWN;
+        MSG msg = {GetFocus(), message, key, 1, 0, {0, 0}};
+        if (!IsDialogMessageA(gDemo.dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    state[VK_CONTROL] = state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
 // Tab as the dialog manager takes it from the message loop: from the focused control to the next
 // group's, Shift with it back.
 static HWND TabFrom(HWND focus, bool back)
 {
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    BYTE shift = keys[VK_SHIFT];
-    keys[VK_SHIFT] = back ? 0x80 : 0;
-    SetKeyboardState(keys);
-    MSG msg = {focus, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
-    IsDialogMessageA(gDemo.dialog, &msg);
-    keys[VK_SHIFT] = shift;
-    SetKeyboardState(keys);
+    SetFocus(focus);
+    Key(VK_TAB, false, back);
     return GetFocus();
 }
 
@@ -384,6 +400,113 @@ static bool ResizeByEdge()
     return FinishStep(true);
 }
 
+// From the control before the preview in the dialog's order, Tab reaches the preview.
+static bool TabToPreview()
+{
+    HWND from = GetNextDlgTabItem(gDemo.dialog, gDemo.imageWnd, TRUE);
+    TabFrom(from, false);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check)
+        Expect(from != gDemo.imageWnd && GetFocus() == gDemo.imageWnd,
+               "tab: Tab moves the focus from the control before the preview to the preview");
+    return true;
+}
+
+// Ctrl+arrows move ten pixels at a time, arrows one; each press reports the moved frame.
+static bool KeysMove()
+{
+    RECT moved = ClientFrame();
+    OffsetRect(&moved, -30, 4);
+    Want(FrameFromClient(PN_FRAME_MOVED, true, moved));
+    Key(VK_LEFT, true, false, 3);
+    Key(VK_DOWN, false, false, 4);
+    return FinishStep(true);
+}
+
+// Shift moves the right and the bottom edge: the frame grows by 12 x 20 pixels.
+static bool KeysResize()
+{
+    RECT sized = ClientFrame();
+    sized.right += 12;
+    sized.bottom += 20;
+    Want(FrameFromClient(PN_FRAME_SET, true, sized));
+    Key(VK_RIGHT, false, true, 12);
+    Key(VK_DOWN, true, true, 2);
+    return FinishStep(true);
+}
+
+// + zooms in one step onto the frame; - takes the view back to zoom 3 for the later steps.
+static bool KeysZoom()
+{
+    int zoom = CurrentZoom();
+    Want(ZoomTo(zoom + 1));
+    Key('+', false, false);
+    if (!FinishStep(true))
+        return false;
+    if (gTour.check) {
+        RECT f = ClientFrame();
+        POINT c = {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+        Expect(abs(c.x - ClientWidth() / 2) <= 1 && abs(c.y - ClientHeight() / 2) <= 1,
+               "zoom key: the frame's centre (%ld, %ld) in the middle of the %d x %d view", c.x,
+               c.y, ClientWidth(), ClientHeight());
+    }
+    Want(ZoomTo(zoom));
+    Key('-', false, false);
+    return true;
+}
+
+// What an assistive program hears of the preview through the system's UI Automation client: the
+// image window's name, its type and the help the keys give, written to the log. (Wine 8's client
+// reads no pattern properties, so the frame's value text is read in the component's tests.)
+static std::string AutomationText(HRESULT(WINAPI *get)(void *, int, VARIANT *), void *node, int id)
+{
+    VARIANT v;
+    VariantInit(&v);
+    std::string text;
+    if (get(node, id, &v) == S_OK && v.vt == VT_BSTR && v.bstrVal) {
+        char narrow[512];
+        WideCharToMultiByte(CP_UTF8, 0, v.bstrVal, -1, narrow, sizeof narrow, NULL, NULL);
+        text = narrow;
+    }
+    VariantClear(&v);
+    return text;
+}
+
+static bool ReadThroughAutomation()
+{
+    if (!FinishStep(true))
+        return false;
+    HMODULE core = LoadLibraryA("uiautomationcore.dll");
+    typedef HRESULT(WINAPI * FromHandle)(HWND, void **);
+    typedef HRESULT(WINAPI * GetProperty)(void *, int, VARIANT *);
+    typedef BOOL(WINAPI * Release)(void *);
+    FromHandle fromHandle =
+        core ? (FromHandle)(void (*)(void))GetProcAddress(core, "UiaNodeFromHandle") : NULL;
+    GetProperty get =
+        core ? (GetProperty)(void (*)(void))GetProcAddress(core, "UiaGetPropertyValue") : NULL;
+    Release release = core ? (Release)(void (*)(void))GetProcAddress(core, "UiaNodeRelease") : NULL;
+    void *node = NULL;
+    if (!fromHandle || !get || !release || fromHandle(gDemo.imageWnd, &node) != S_OK || !node) {
+        Expect(false, "automation: the UI Automation client finds the preview");
+        return true;
+    }
+    const int NAME = 30005, LOCALIZED_TYPE = 30004, HELP_TEXT = 30013;
+    std::string name = AutomationText(get, node, NAME);
+    std::string type = AutomationText(get, node, LOCALIZED_TYPE);
+    std::string help = AutomationText(get, node, HELP_TEXT);
+    release(node);
+    fprintf(gDemo.log, "automation name \"%s\" type \"%s\" help \"%s\"\n", name.c_str(),
+            type.c_str(), help.c_str());
+    fflush(gDemo.log);
+    if (gTour.check) {
+        Expect(name == "Scan preview", "automation: the preview's name is \"%s\"", name.c_str());
+        Expect(type == "scan preview", "automation: its type is \"%s\"", type.c_str());
+        Expect(!help.empty(), "automation: it tells how the keys work");
+    }
+    return true;
+}
+
 static bool DoubleClickInFrame()
 {
     RECT f = ClientFrame();
@@ -512,6 +635,15 @@ const TourStep TOUR_STEPS[] = {
     {"corner", "the frame resized by its bottom-right corner, outwards", ResizeByCorner, NULL,
      false},
     {"edge", "the frame resized by its left edge, outwards", ResizeByEdge, NULL, false},
+    {"tab", "Tab from the control before the preview: the focus rectangle inside the frame",
+     TabToPreview, NULL, false},
+    {"keys-move", "the arrow keys: Ctrl+Left three times, Down four times, the frame moves",
+     KeysMove, NULL, false},
+    {"keys-resize", "Shift+Right twelve times, Shift+Ctrl+Down twice: the frame grows", KeysResize,
+     NULL, false},
+    {"keys-zoom", "the + key: zoom 4, the view centred on the frame", KeysZoom, NULL, false},
+    {"automation", "UI Automation reads the preview's name, type and help", ReadThroughAutomation,
+     NULL, false},
     {"double-click", "a double click in the frame: the frame becomes the visible part",
      DoubleClickInFrame, NULL, false},
     {"unit-cm", "ruler unit centimetres", UnitCentimetres, NULL, false},

@@ -84,7 +84,8 @@ static FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name)
 {
     if (gFakeDialogDpi && HIWORD((UINT_PTR)name) && strcmp(name, "GetDpiForWindow") == 0)
         return (FARPROC)(void *)FakeGetDpiForWindow;
-    return RealGetProcAddress(module, name);
+    // Those of UI Automation are recorded.
+    return UiaRecordingProc(name, RealGetProcAddress(module, name));
 }
 ORIGINAL(HWND, SetCapture)(HWND);
 static HWND WINAPI HookSetCapture(HWND w)
@@ -156,6 +157,12 @@ static BOOL WINAPI HookShowWindow(HWND w, int command)
 {
     Record("ShowWindow", w, command);
     return RealShowWindow(w, command);
+}
+ORIGINAL(void, NotifyWinEvent)(DWORD, HWND, LONG, LONG);
+static void WINAPI HookNotifyWinEvent(DWORD event, HWND w, LONG object, LONG child)
+{
+    Record("NotifyWinEvent", w, event, (UINT_PTR)(LONG_PTR)object, NULL, child);
+    RealNotifyWinEvent(event, w, object, child);
 }
 ORIGINAL(HDC, CreateCompatibleDC)(HDC);
 static HDC WINAPI HookCreateCompatibleDC(HDC dc)
@@ -274,6 +281,7 @@ static Hook gHooks[] = {
     HOOK("user32.dll", ShowScrollBar),
     HOOK("user32.dll", EnableWindow),
     HOOK("user32.dll", ShowWindow),
+    HOOK("user32.dll", NotifyWinEvent),
     HOOK("gdi32.dll", CreateCompatibleDC),
     HOOK("gdi32.dll", CreateCompatibleBitmap),
     HOOK("gdi32.dll", CreateSolidBrush),

@@ -66,6 +66,21 @@ void ClearApiCalls();
 // GDI objects and device contexts the component created and has not deleted or released.
 int LiveGdiObjects();
 int LiveDeviceContexts();
+// The UI Automation calls the component makes through the functions it looks up by name: the
+// providers it answers WM_GETOBJECT with, the events it raises and the providers it disconnects.
+struct UiaCall {
+    std::string name;
+    HWND window;                 // UiaReturnRawElementProvider
+    void *provider;              // the component's IRawElementProviderSimple
+    long id;                     // object id, property id or event id
+    std::wstring text;           // a property's new string value
+    std::vector<double> numbers; // a property's new array of doubles
+};
+std::vector<UiaCall> &UiaCalls();
+std::vector<UiaCall> UiaCallsNamed(const char *name);
+// The function to hand the component for a name it looks up: a recording one for the UI
+// Automation functions above, forwarding to system; system itself for every other name.
+FARPROC UiaRecordingProc(const char *name, FARPROC system);
 // Makes the component's GetCursorPos answer this screen point until cleared.
 void SetFakeCursorPos(int x, int y);
 void ClearFakeCursorPos();

@@ -1,6 +1,7 @@
 // The drag cycle of frame-edit mode: a press takes the zone under the pointer, captures the
 // mouse and confines the pointer; every move shifts the rubber band and tells the host; the
 // release commits the band to the frame within the image and at least the minimum size.
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
@@ -177,6 +178,10 @@ void BeginDrag(HWND window, int x, int y)
     InflateRect(&gPreview.bandRect, 3, 3);
     InvalidateRect(window, &gPreview.bandRect, FALSE);
     UpdateWindow(window);
+    // The paint calls the host's image service, which may have destroyed the component: no clip
+    // may outlive it.
+    if (gPreview.imageWnd != window)
+        return;
     gPreview.bandRect = gPreview.frameWndRect;
 
     FrameZone zone = HitTestFrame(x, y);
@@ -475,6 +480,7 @@ static void EndPress(HWND window)
     // notification is a new one, with its own drag kind and clip.
     int code = gPreview.dragKind == DRAG_MOVE ? PN_FRAME_MOVED : PN_FRAME_SET;
     gPreview.dragKind = DRAG_NONE;
+    AccessibleFrameChanged();
     NotifyHost(code, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
@@ -505,9 +511,25 @@ void SelectVisible(HWND window)
     OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
     IntersectRect(&gPreview.frameWndRect, &client, &image);
     TakeFrameFromWindow();
+    AccessibleFrameChanged();
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
     InvalidateRect(window, NULL, FALSE);
     UpdateWindow(window);
+}
+
+// The press ends without a commit: the band goes, the frame stays as it was, and the host
+// hears that it stays.
+static void DropPress(HWND window)
+{
+    if (gPreview.dragKind != DRAG_NONE)
+        DrawBand(window, &gPreview.bandRect);
+    ReleasePress(window);
+    gPreview.dragKind = DRAG_NONE;
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
+    if ((gPreview.setup.flags & PF_DISABLED) == 0)
+        SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
+    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
 }
 
 // A press held while the flags change would not see its release once they stop the mouse.
@@ -530,14 +552,16 @@ void AbandonDragIfCutOff()
             EndDrag(window);
         return;
     }
-    if (gPreview.dragKind != DRAG_NONE)
-        DrawBand(window, &gPreview.bandRect);
-    ReleasePress(window);
-    gPreview.dragKind = DRAG_NONE;
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    if ((flags & PF_DISABLED) == 0)
-        SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
-    NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);
+    DropPress(window);
+}
+
+void CancelDrag(HWND window)
+{
+    if (!FrameEditPressHeld())
+        return;
+    DropPress(window);
+    // A repaint during the press showed the overlay where the grabbed edge had gone.
+    RepaintImageWindow();
 }
 
 // The image window goes while a press is held (Destroy, or the host closing its dialog, also

@@ -22,7 +22,19 @@ void AbandonDragIfCutOff();
 // A press is held with the rubber band on the screen.
 bool BandShown();
 void ForgetDrag();
+// Esc during a press: the band goes and the frame stays as it was, reported with PN_FRAME_SET.
+void CancelDrag(HWND window);
 void ReleasePointerClip();
+
+// The user may edit the frame: frame-edit mode, not frozen, locked or disabled, with a window.
+bool FrameEditableByUser();
+// Commits a frame the user chose without the mouse, in document units, with the rules of a
+// released drag, and reports it as a move (PN_FRAME_MOVED) or a resize (PN_FRAME_SET). Does
+// nothing while FrameEditableByUser() is false or a drag is held.
+void CommitUserFrame(const RECT *docFrame, bool moved);
+// Moves the frame by whole image pixels along an axis (SB_HORZ or SB_VERT), or with edge only
+// its right or bottom edge, as a user's frame, and scrolls the moved part into view.
+void NudgeFrame(int bar, int pixels, bool edge);
 
 void AntsTick(HWND window);
 void DrawAnts(HDC dc, const RECT *r);

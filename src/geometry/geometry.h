@@ -8,6 +8,11 @@
 // &HostSetup.frame it changes the frame the host reads back.
 void DocToWindow(RECT *doc, RECT *out);
 void WindowToDoc(const RECT *wnd, RECT *out);
+// The pixel of the magnified image, before scrolling, on which a document edge lies, and the
+// document position of a pixel edge on an axis (SB_HORZ or SB_VERT), the image's far edge
+// giving the document's. One maps the other's result back to the same pixel.
+int ImagePixelOfDocEdge(LONG edge);
+LONG DocEdgeOfImagePixel(int bar, long long imagePixel);
 BOOL PointInImage(int x, int y);
 BOOL PointInFrame(int x, int y);
 // r with its edges swapped where left lies right of right or top below bottom.
@@ -18,6 +23,12 @@ void LayoutView();
 // shown scroll bar takes along its side: the bar's thickness and one pixel more.
 RECT WithoutShownBars(RECT r);
 void ScrollView(int bar, WPARAM request);
+// The image pixels the view shows across a bar: the client area's width or height.
+int ViewPixels(int bar);
+// Scrolls by whole pixels, as the bar does, so that image pixels lead .. tail (magnified, before
+// scrolling, either way round) lie in the view as far as the range allows; lead wins where
+// both do not fit.
+void ScrollIntoView(int bar, int lead, int tail);
 void ApplyZoom();
 
 // The zoom the view is drawn at: HostSetup.zoom, except that a zoom of 0, which the host must

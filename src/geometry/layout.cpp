@@ -1,5 +1,6 @@
 // The fit of the document into the image window, the magnified extent and the scroll bars,
 // the handling of scroll requests, and the steps that follow a zoom click.
+#include "accessibility/accessibility.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "interface/dpi.h"
@@ -114,6 +115,7 @@ void LayoutView()
         }
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
 }
 
 // The bar's own thumb messages carry only the low 16 bits of its place. Above a range of
@@ -154,20 +156,14 @@ static int RequestedPosition(int bar, WPARAM request, int pos, int max)
     return thumb > max ? -1 : thumb;
 }
 
-void ScrollView(int bar, WPARAM request)
+static void ScrollViewTo(int bar, int newPos)
 {
     bool horizontal = bar == SB_HORZ;
     int &pos = horizontal ? gPreview.hScrollPos : gPreview.vScrollPos;
-    int max = horizontal ? gPreview.hScrollMax : gPreview.vScrollMax;
-    if (max <= 0)
-        return;
-    int newPos = RequestedPosition(bar, request, pos, max);
-    if (newPos < 0 || newPos == pos)
-        return;
-
     pos = newPos;
     SetScrollPos(gPreview.imageWnd, bar, pos, TRUE);
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
 
     // A ruler that a failed Create never made has no window: a null handle would repaint every
     // window on the screen.
@@ -178,6 +174,46 @@ void ScrollView(int bar, WPARAM request)
     UpdateWindow(gPreview.imageWnd);
     if (ruler)
         UpdateWindow(ruler);
+}
+
+void ScrollView(int bar, WPARAM request)
+{
+    int pos = ScrollOffsetPixels(bar);
+    int max = bar == SB_HORZ ? gPreview.hScrollMax : gPreview.vScrollMax;
+    if (max <= 0)
+        return;
+    int newPos = RequestedPosition(bar, request, pos, max);
+    if (newPos >= 0 && newPos != pos)
+        ScrollViewTo(bar, newPos);
+}
+
+int ViewPixels(int bar)
+{
+    RECT client = {0, 0, 0, 0};
+    if (gPreview.imageWnd)
+        GetClientRect(gPreview.imageWnd, &client);
+    return bar == SB_HORZ ? client.right : client.bottom;
+}
+
+void ScrollIntoView(int bar, int lead, int tail)
+{
+    int pos = ScrollOffsetPixels(bar);
+    int max = bar == SB_HORZ ? gPreview.hScrollMax : gPreview.vScrollMax;
+    if (max <= 0)
+        return;
+    int view = ViewPixels(bar);
+    int first = lead < tail ? lead : tail;
+    int last = lead < tail ? tail : lead;
+    long long newPos = pos;
+    if (last >= newPos + view)
+        newPos = (long long)last - view + 1;
+    if (first < newPos)
+        newPos = first;
+    if (lead == last && last >= newPos + view)
+        newPos = (long long)last - view + 1;
+    newPos = newPos < 0 ? 0 : newPos > max ? max : newPos;
+    if (newPos != pos)
+        ScrollViewTo(bar, (int)newPos);
 }
 
 void ApplyZoom()

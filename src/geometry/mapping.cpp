@@ -67,6 +67,16 @@ static LONG WithinDocument(LONG edge, LONG docExtent)
     return edge < 0 ? 0 : edge;
 }
 
+int ImagePixelOfDocEdge(LONG edge) { return DocToPixel(edge, 0); }
+
+LONG DocEdgeOfImagePixel(int bar, long long imagePixel)
+{
+    bool horizontal = bar == SB_HORZ;
+    return FarEdgeToDoc(imagePixel, horizontal ? ImageExtentWidth() : ImageExtentHeight(),
+                        horizontal ? gPreview.setup.docWidth : gPreview.setup.docHeight,
+                        ViewZoom() * gPreview.pixelsPerInch);
+}
+
 void WindowToDoc(const RECT *wnd, RECT *out)
 {
     double scale = ViewZoom() * gPreview.pixelsPerInch;

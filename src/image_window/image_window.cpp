@@ -1,9 +1,11 @@
 // The window procedure of the preview image window: the ants timer, the cursor choice, the
 // scroll messages, the zoom clicks, and the mouse handed to frame editing in frame-edit mode.
 #include "image_window/image_window.h"
+#include "image_window/keys.h"
 
 #include <windowsx.h>
 
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "interface/child_windows.h"
@@ -13,6 +15,14 @@
 static bool MouseFree() { return (gPreview.setup.flags & PF_MOUSE_IGNORE_MASK) == 0; }
 static bool FrameEdit() { return (gPreview.setup.flags & PF_FRAME_EDIT) != 0; }
 static bool ZoomTool() { return (gPreview.setup.flags & PF_ZOOM_TOOL) != 0; }
+
+void RepaintImageWindow()
+{
+    if (!gPreview.imageWnd)
+        return;
+    InvalidateRect(gPreview.imageWnd, NULL, FALSE);
+    UpdateWindow(gPreview.imageWnd);
+}
 
 static LRESULT OnCreate(HWND window)
 {
@@ -92,19 +102,24 @@ static LRESULT OnTimer(HWND window, WPARAM id)
     return 0;
 }
 
-// One step per click, inward or outward, dropped when a button, Shift or Ctrl was down.
-static void ZoomClick(WPARAM keys, bool inward)
+bool ZoomStep(bool inward)
 {
-    gPreview.buttonDown = 0;
-    if (keys != 0)
-        return;
     WORD zoom = gPreview.setup.zoom;
     if (inward ? zoom >= gPreview.setup.maxZoom : zoom <= 1)
-        return;
+        return false;
     HCURSOR previous = SetCursor(LoadCursorA(NULL, IDC_WAIT));
     gPreview.setup.zoom = inward ? zoom + 1 : zoom - 1;
     ApplyZoom();
     SetCursor(previous);
+    return true;
+}
+
+// One step per click, inward or outward, dropped when a button, Shift or Ctrl was down.
+static void ZoomClick(WPARAM keys, bool inward)
+{
+    gPreview.buttonDown = 0;
+    if (keys == 0)
+        ZoomStep(inward);
 }
 
 static LRESULT OnMouseMove(HWND window, int x, int y)
@@ -116,7 +131,7 @@ static LRESULT OnMouseMove(HWND window, int x, int y)
 
 static LRESULT OnLeftDown(HWND window, int x, int y)
 {
-    if (!MouseFree())
+    if (!TakeFocusOnPress(window) || !MouseFree())
         return 0;
     // With neither mode a press arms nothing: it would swallow the first frame-edit press.
     if (FrameEdit())
@@ -170,9 +185,9 @@ static LRESULT OnLeftDoubleClick(HWND window, int x, int y)
     return 0;
 }
 
-static LRESULT OnRightDown()
+static LRESULT OnRightDown(HWND window)
 {
-    if (MouseFree() && ZoomTool())
+    if (TakeFocusOnPress(window) && MouseFree() && ZoomTool())
         gPreview.buttonDown = 1;
     return 0;
 }
@@ -205,10 +220,21 @@ LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONUP: return OnLeftUp(window, wParam);
     case WM_LBUTTONDBLCLK:
         return OnLeftDoubleClick(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    case WM_RBUTTONDOWN: return OnRightDown();
-    case WM_RBUTTONDBLCLK: return OnRightDown(); // the second click of a quick pair
+    case WM_RBUTTONDOWN: return OnRightDown(window);
+    case WM_RBUTTONDBLCLK: return OnRightDown(window); // the second click of a quick pair
     case WM_RBUTTONUP: return OnRightUp(wParam);
     case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
+    case WM_GETOBJECT: return AnswerGetObject(window, wParam, lParam);
+    case WM_GETDLGCODE: return OnGetDlgCode(window, wParam, lParam);
+    case WM_KEYDOWN: return OnKeyDown(window, wParam, lParam);
+    case WM_CHAR: return OnChar(window, wParam, lParam);
+    case WM_SETFOCUS:
+        AccessibleFocusChanged();
+        return OnFocusChanged(window, message, wParam, lParam);
+    case WM_KILLFOCUS: return OnFocusChanged(window, message, wParam, lParam);
+    case WM_UPDATEUISTATE: return OnUpdateUiState(window, wParam, lParam);
+    case WM_SETTINGCHANGE: return OnSettingChange(window, wParam, lParam);
+    case WM_SYSCOLORCHANGE: return OnSystemColorsChanged();
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -6,6 +6,8 @@
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
+#include "image_window/keys.h"
+#include "interface/contrast.h"
 #include "interface/trace.h"
 #include "state/preview_state.h"
 
@@ -131,6 +133,15 @@ static void DrawOverlay(HDC mem, const RECT *update)
     DrawImageRegion(mem, clipped.left - update->left, clipped.top - update->top, overlay, &v);
 }
 
+// At high contrast the system's window colour, in either state: the host's colours are chosen
+// for normal contrast.
+static COLORREF BackgroundColor(bool disabled)
+{
+    if (HighContrastOn())
+        return GetSysColor(COLOR_WINDOW);
+    return disabled ? gPreview.setup.disabledBackColor : gPreview.setup.backColor;
+}
+
 void PaintImageWindow(HWND window)
 {
     PAINTSTRUCT ps;
@@ -145,8 +156,7 @@ void PaintImageWindow(HWND window)
 
     bool disabled = (gPreview.setup.flags & PF_DISABLED) != 0;
     RECT all = {0, 0, uw, uh};
-    FillWithColor(mem, &all,
-                  disabled ? gPreview.setup.disabledBackColor : gPreview.setup.backColor);
+    FillWithColor(mem, &all, BackgroundColor(disabled));
     int oldMode = 0;
     if (!disabled) {
         oldMode = SetStretchBltMode(mem, HALFTONE);
@@ -157,6 +167,7 @@ void PaintImageWindow(HWND window)
             DrawOverlay(mem, &u);
         }
     }
+    DrawFocusCue(mem, &u);
     BitBlt(ps.hdc, u.left, u.top, uw, uh, mem, 0, 0, SRCCOPY);
 
     SelectObject(mem, oldBitmap);

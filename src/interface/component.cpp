@@ -1,9 +1,11 @@
 // Create and Destroy: the label font, the three windows, the first layout of the view and the
 // flags, and the release of all of it, also where the host's dialog went first.
 #include "interface/component.h"
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "image_window/image_window.h"
+#include "image_window/keys.h"
 #include "interface/child_windows.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
@@ -15,8 +17,11 @@ void ApplyFlags(DWORD flags)
     // A frame-edit press that the new flags cut off would never see its release.
     AbandonDragIfCutOff();
     EnableChildWindows((flags & PF_DISABLED) == 0);
+    ApplyKeyboardFlag();
     if ((old ^ flags) & PF_RULER_BITS)
         RequestRulersRefresh();
+    if (old != flags)
+        AccessibleFrameChanged();
 }
 
 static int ReleaseComponent();
@@ -105,6 +110,7 @@ static BOOL CALLBACK DestroyIfOwn(HWND window, LPARAM)
 
 static int ReleaseComponent()
 {
+    DisconnectAccessibility();
     if (gPreview.labelFont) {
         DeleteObject(gPreview.labelFont);
         gPreview.labelFont = NULL;

@@ -9,7 +9,7 @@
 typedef UINT(WINAPI *DpiForWindowProc)(HWND);
 typedef int(WINAPI *MetricsForDpiProc)(int, UINT);
 
-static FARPROC User32Proc(const char *name)
+FARPROC User32Proc(const char *name)
 {
     HMODULE user = GetModuleHandleA("user32.dll");
     return user ? GetProcAddress(user, name) : NULL;

@@ -10,6 +10,9 @@
 
 const UINT BASE_DPI = 96;
 
+// A USER32 function that older systems lack, looked up by name; null where it is missing.
+FARPROC User32Proc(const char *name);
+
 // The dialog's resolution now: GetDpiForWindow where the system has it, otherwise the
 // LOGPIXELSY of the dialog's device context.
 UINT DialogDpi();

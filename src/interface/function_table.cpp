@@ -1,8 +1,10 @@
 // The library's boundary: DllMain, the one exported function and the fourteen entry points
 // of the table the host drives the component through.
+#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "image_window/image_window.h"
 #include "interface/child_windows.h"
 #include "interface/component.h"
 #include "interface/notify.h"
@@ -21,16 +23,6 @@ int NotifyHost(int code, const RECT *frame)
     if (!gPreview.setup.notify)
         return 0;
     return gPreview.setup.notify(code, frame, gPreview.setup.context);
-}
-
-// Before Create and after Destroy there is no window to repaint, and InvalidateRect would take
-// the null handle for every window on the screen.
-static void RepaintImageWindow()
-{
-    if (!gPreview.imageWnd)
-        return;
-    InvalidateRect(gPreview.imageWnd, NULL, FALSE);
-    UpdateWindow(gPreview.imageWnd);
 }
 
 static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)
@@ -104,6 +96,7 @@ static void KELVO_CALL SetFrame(const RECT *frame)
         TraceRect("SetFrame", frame);
     gPreview.setup.frame = *frame;
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
     if (Tracing())
         TraceFrameCorrection(frame);
     RepaintImageWindow();
@@ -145,6 +138,7 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
         gPreview.setup.frame = whole;
     }
     DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
     if (Tracing() && frame)
         TraceFrameCorrection(frame);
     ForgetImages();
@@ -177,8 +171,10 @@ static void KELVO_CALL SetUnitDpi(DWORD dpi)
     if (Tracing())
         TraceLine("SetUnitDpi(%lu)", (unsigned long)dpi);
     gPreview.setup.unitDpi = dpi;
-    if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL)
+    if ((gPreview.setup.flags & PF_UNIT_MASK) == PF_UNIT_PIXEL) {
         RequestRulersRefresh();
+        AccessibleFrameChanged();
+    }
 }
 
 static void KELVO_CALL Show(int command)

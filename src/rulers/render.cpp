@@ -5,12 +5,12 @@
 
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
+#include "interface/contrast.h"
 #include "interface/dpi.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
 const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
-const COLORREF RULER_DISABLED_MARK_COLOR = RGB(255, 255, 255);
 // Numbered ticks stand at least this many pixels apart at 96 dpi.
 const int MIN_LABEL_SPACING = 30;
 // Numbers end this far left of their tick, vertical digits stand this far from the edge, and
@@ -28,6 +28,21 @@ const double MAX_TICKS = 16384.0;
 // given, is not kept: a 64-bit process is given up to 2 GB, and filling it keeps the host's
 // thread for seconds.
 const long long MAX_RULER_PIXELS = 1LL << 27;
+
+RulerColors RulerColorsFor(BOOL enabled)
+{
+    RulerColors c;
+    if (HighContrastOn()) {
+        c.back = GetSysColor(COLOR_WINDOW);
+        c.edge = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+        c.marks = c.edge;
+    } else {
+        c.back = GetSysColor(enabled ? COLOR_BTNFACE : COLOR_GRAYTEXT);
+        c.edge = RULER_EDGE_COLOR;
+        c.marks = enabled ? RULER_MARK_COLOR : RULER_EDGE_COLOR;
+    }
+    return c;
+}
 
 void CreateLabelFont()
 {
@@ -267,7 +282,7 @@ static void ReplaceRulerBitmap(HBITMAP *field, HBITMAP bitmap)
 // The ticks and numbers with the pen selected in dc, when the flags and the spacing allow them.
 static void DrawMarks(HDC dc, bool horizontal, BOOL enabled, int length, int w, int h)
 {
-    SetTextColor(dc, enabled ? RULER_MARK_COLOR : RULER_DISABLED_MARK_COLOR);
+    SetTextColor(dc, RulerColorsFor(enabled).marks);
     int oldBkMode = SetBkMode(dc, TRANSPARENT);
     double u = UnitSpacing();
     // Without a usable spacing the ruler shows its background and edge line only.
@@ -281,7 +296,7 @@ static void DrawMarks(HDC dc, bool horizontal, BOOL enabled, int length, int w, 
 static void DrawEdgeLine(HDC dc, bool horizontal, BOOL enabled, int length, int w, int h,
                          SIZE bitmap)
 {
-    HPEN edgePen = CreatePen(PS_SOLID, 1, RULER_EDGE_COLOR);
+    HPEN edgePen = CreatePen(PS_SOLID, 1, RulerColorsFor(enabled).edge);
     HGDIOBJ oldPen = SelectObject(dc, edgePen);
     if (horizontal)
         DrawLine(dc, 0, h - 1, bitmap.cx, h - 1);
@@ -295,7 +310,7 @@ static void DrawEdgeLine(HDC dc, bool horizontal, BOOL enabled, int length, int 
 
 static void DrawEnabledMarks(HDC dc, bool horizontal, int length, int w, int h)
 {
-    HPEN tickPen = CreatePen(PS_SOLID, 1, RULER_MARK_COLOR);
+    HPEN tickPen = CreatePen(PS_SOLID, 1, RulerColorsFor(TRUE).marks);
     HGDIOBJ oldPen = SelectObject(dc, tickPen);
     DrawMarks(dc, horizontal, TRUE, length, w, h);
     SelectObject(dc, oldPen);
@@ -325,7 +340,7 @@ void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled)
     if (bitmap) {
         HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
         HGDIOBJ oldFont = SelectObject(mem, gPreview.labelFont);
-        HBRUSH background = CreateSolidBrush(GetSysColor(enabled ? COLOR_BTNFACE : COLOR_GRAYTEXT));
+        HBRUSH background = CreateSolidBrush(RulerColorsFor(enabled).back);
         RECT all = {0, 0, bitmapW, bitmapH};
         FillRect(mem, &all, background);
         DeleteObject(background);

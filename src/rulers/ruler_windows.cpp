@@ -1,5 +1,6 @@
 // The horizontal and the vertical ruler window: each shows the strip of its ruler bitmap that
 // matches the scrolled view, and renders again on request (WM_USER, 0, 0).
+#include "accessibility/accessibility.h"
 #include "geometry/geometry.h"
 #include "interface/child_windows.h"
 #include "interface/dpi.h"
@@ -8,8 +9,7 @@
 
 static void FillBackground(HWND window, HDC dc, const RECT *area)
 {
-    HBRUSH background =
-        CreateSolidBrush(GetSysColor(IsWindowEnabled(window) ? COLOR_BTNFACE : COLOR_GRAYTEXT));
+    HBRUSH background = CreateSolidBrush(RulerColorsFor(IsWindowEnabled(window)).back);
     FillRect(dc, area, background);
     DeleteObject(background);
 }
@@ -26,7 +26,7 @@ static void PaintPastTheDocument(HWND window, HDC dc, int left)
         return;
     FillBackground(window, dc, &rest);
     rest.top = rest.bottom - 1;
-    HBRUSH edge = CreateSolidBrush(RULER_EDGE_COLOR);
+    HBRUSH edge = CreateSolidBrush(RulerColorsFor(IsWindowEnabled(window)).edge);
     FillRect(dc, &rest, edge);
     DeleteObject(edge);
 }
@@ -112,6 +112,7 @@ static LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_USER: RenderAndRepaint(window, horizontal, IsWindowEnabled(window)); return 0;
     case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
+    case WM_GETOBJECT: return AnswerGetObject(window, wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

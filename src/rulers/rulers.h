@@ -4,8 +4,16 @@
 
 #include <windows.h>
 
-// The line along the side that faces the image, white whether enabled or not.
+// The line along the side that faces the image at normal contrast, white whether enabled or not.
 const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
+
+struct RulerColors {
+    COLORREF back;  // the background
+    COLORREF edge;  // the line along the image, and a disabled ruler's marks
+    COLORREF marks; // ticks and numbers
+};
+// The ruler's own colours, or at high contrast the system's window, window-text and grey-text.
+RulerColors RulerColorsFor(BOOL enabled);
 
 void CreateLabelFont();
 void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled);

@@ -84,6 +84,11 @@ struct PreviewState {
 
     FunctionTable functionTable;
     int tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
+
+    // UI Automation, loaded when an assistive program first asks; kept for the process's life.
+    HMODULE uiaCoreModule;
+    HMODULE oleAutModule;
+    bool providersServed; // a provider was handed out and Destroy disconnects them
 };
 
 extern PreviewState gPreview;

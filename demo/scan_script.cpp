@@ -1,7 +1,9 @@
 // The scripted scan: drives the dialog's scanner panel against a SANE network server as a user
 // would (preview, a frame drawn, zoom, scans in colour and grey, a cancel, the device's failures,
 // the server stopped in the middle of a scan) and checks the images, the words on the status
-// line and that a failed scan leaves the component as it was. Every wait is bounded.
+// line and that a failed scan leaves the component as it was; three-pass frames, fuzzy parameters
+// a hand scanner's unknown length, 1 and 16 bits; the scans are listed for scripts/scan_check.sh
+// to compare with scanimage's. Every wait is bounded.
 #include <cmath>
 
 #include "scanner/scanner.h"
@@ -165,6 +167,27 @@ static bool AllGrey(const Picture &p)
     return true;
 }
 
+// Lists the last scan in scans.txt with the scanimage options that scan the same area of the test
+// device the same way; scripts/scan_check.sh compares the two pictures.
+static void ListForScanimage(const char *mode, const char *options)
+{
+    const ScanOutcome &o = LastScanOutcome();
+    FILE *list = fopen((gOut + "\\scans.txt").c_str(), "ab");
+    if (!o.ok || !list) {
+        if (list)
+            fclose(list);
+        return;
+    }
+    size_t slash = o.savedPath.find_last_of('\\');
+    const double *a = o.areaMm;
+    fprintf(list,
+            "%s\t--mode\t%s\t--resolution\t%d\t-l\t%g\t-t\t%g\t-x\t%g\t-y\t%g\t--test-picture\t"
+            "Color pattern%s\n",
+            o.savedPath.substr(slash + 1).c_str(), mode, o.resolution, a[0], a[1], a[2] - a[0],
+            a[3] - a[1], options);
+    fclose(list);
+}
+
 static void CheckScan(const char *mode)
 {
     Choose(ID_SCAN_RESOLUTION, "150");
@@ -196,6 +219,7 @@ static void CheckScan(const char *mode)
     char words[64];
     snprintf(words, sizeof words, "Scanned %d x %d px", o.width, o.height);
     Expect(Mentions(ScannerStatusText(), words), "the status line says \"%s\"", words);
+    ListForScanimage(mode, "");
 }
 
 // A failed scan: words on the status line, the component untouched, the dialog still usable.
@@ -209,23 +233,6 @@ static void CheckFailure(const char *what, const char *words, int status)
     Expect(!o.ok && (status < 0 || o.status == status) && Mentions(line, words),
            "%s is reported in words: \"%s\"", what, line.c_str());
     Expect(Same(before, Take()), "%s leaves the frame, the images and the view as they were", what);
-}
-
-static void CheckCancel()
-{
-    // Cancel is pressed right after Scan: the scan thread sends it with the first record or
-    // while it waits for one, once the device has started.
-    Snapshot before = Take();
-    Click(ID_SCAN_SCAN);
-    Click(ID_SCAN_CANCEL);
-    bool ended = WaitForJob();
-    Expect(ended, "the cancelled scan ended within the guard time");
-    if (!ended)
-        return;
-    std::string line = ScannerStatusText();
-    Expect(LastScanOutcome().status == SANE_STATUS_CANCELLED && Mentions(line, "cancelled"),
-           "the cancelled scan is reported in words: \"%s\"", line.c_str());
-    Expect(Same(before, Take()), "the cancelled scan leaves the component as it was");
 }
 
 struct InjectedFailure {
@@ -242,23 +249,172 @@ static const InjectedFailure FAILURES[] = {
     {"SANE_STATUS_IO_ERROR", SANE_STATUS_IO_ERROR, "input/output error"},
 };
 
-static void CheckLostServer()
+// Waits, pumping, until the condition holds or the guard time has passed.
+static bool WaitUntil(bool (*condition)(const std::string &), const std::string &arg)
 {
-    // The test device sends slowly, and the scan thread holds after the first record until the
-    // script has stopped the server, so the scan cannot end before it.
+    DWORD start = GetTickCount();
+    while (!condition(arg)) {
+        if (GetTickCount() - start > (DWORD)JOB_GUARD_MS)
+            return false;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+static bool DataArrived(const std::string &)
+{
+    return LastScanOutcome().bytes > 0 || !ScannerBusy();
+}
+
+static bool ServerGone(const std::string &hostPort)
+{
+    size_t colon = hostPort.rfind(':');
+    return !SaneServerListening(hostPort.substr(0, colon).c_str(),
+                                atoi(hostPort.c_str() + colon + 1), 1000);
+}
+
+static void SlowReads()
+{
     ScannerSetOption("read-delay", "1");
     ScannerSetOption("read-delay-duration", "200000");
-    RequestServerStopDuringNextScan(gOut);
-    CheckFailure("the scan whose server stopped", "lost", -1);
-    Expect(LastScanOutcome().stopServerRequested, "the server was asked to stop during the scan");
+}
+
+// The server is stopped by the script's watcher, on the cue file written once the first data has
+// come; the scan then loses its data connection without an end marker and without a cancel.
+static void CheckLostServer(const std::string &hostPort)
+{
+    SlowReads();
+    Snapshot before = Take();
+    Click(ID_SCAN_SCAN);
+    Expect(WaitUntil(DataArrived, "") && ScannerBusy(), "the scan whose server is to stop began");
+    FILE *cue = fopen((gOut + "\\stop-server").c_str(), "w");
+    if (cue)
+        fclose(cue);
+    Expect(WaitUntil(ServerGone, hostPort), "the server stopped during the scan");
+    Expect(WaitForJob(), "the scan whose server stopped ended within the guard time");
+    const ScanOutcome &o = LastScanOutcome();
+    std::string line = ScannerStatusText();
+    Expect(!o.ok && o.failure == SANE_FAILED_CONNECTION && Mentions(line, "lost during the scan"),
+           "the lost server is reported in words: \"%s\"", line.c_str());
+    Expect(Same(before, Take()), "the lost scan leaves the frame, the images and the view as they "
+                                 "were");
     Expect(IsWindowEnabled(GetDlgItem(gDemo.dialog, ID_SCAN_CONNECT)) &&
                Mentions(ScannerStatusText(), "connect again"),
            "after the lost connection the panel offers to connect again");
-    RECT before = gDemo.frame;
+    RECT frame = gDemo.frame;
     Click(ID_WHOLE_DOCUMENT);
     Pump();
-    Expect(!EqualRect(&before, &gDemo.frame), "the dialog still works: Whole document selects "
-                                              "the bed");
+    Expect(!EqualRect(&frame, &gDemo.frame), "the dialog still works: Whole document selects "
+                                             "the bed");
+}
+
+// A cancel while the device sends slowly, before its first data or once data flows: saned stops
+// and closes the data connection, with or without an end marker, and the scan is reported as
+// cancelled well before any timeout; the link stays usable.
+static void CheckCancel(bool afterData)
+{
+    const char *when = afterData ? "during the data" : "before the first data";
+    SlowReads();
+    Snapshot before = Take();
+    Click(ID_SCAN_SCAN);
+    if (afterData)
+        WaitUntil(DataArrived, "");
+    DWORD start = GetTickCount();
+    Click(ID_SCAN_CANCEL);
+    bool ended = WaitForJob();
+    DWORD took = GetTickCount() - start;
+    Expect(ended && LastScanOutcome().status == SANE_STATUS_CANCELLED &&
+               Mentions(ScannerStatusText(), "cancelled"),
+           "the cancel %s is reported as a cancel: \"%s\"", when, ScannerStatusText().c_str());
+    Expect(took < (DWORD)JOB_GUARD_MS / 4, "the scan ended %lu ms after its cancel %s",
+           (unsigned long)took, when);
+    Expect(Same(before, Take()), "the scan cancelled %s leaves the component as it was", when);
+    ScannerSetOption("read-delay", "0");
+}
+
+// The PNG of the last scan, or an empty picture.
+static Picture LastScan()
+{
+    Picture png = {};
+    std::string error;
+    if (LastScanOutcome().ok)
+        LoadPng(LastScanOutcome().savedPath, &png, &error);
+    return png;
+}
+
+// Three passes, red, green and blue, make the same picture as one RGB pass.
+static void CheckThreePass()
+{
+    Choose(ID_SCAN_RESOLUTION, "150");
+    Choose(ID_SCAN_MODE, "Color");
+    RunScan("the one-pass colour scan");
+    Picture one = LastScan();
+    ScannerSetOption("three-pass", "1");
+    RunScan("the three-pass colour scan");
+    const ScanOutcome &o = LastScanOutcome();
+    Picture three = LastScan();
+    ListForScanimage("Color", "\t--three-pass=yes");
+    Expect(o.ok && one.width > 0 && three.width == one.width && three.height == one.height &&
+               three.bgr == one.bgr,
+           "the three-pass scan (%s) is the one-pass scan's %d x %d px, byte for byte",
+           o.ok ? "done" : o.error.c_str(), one.width, one.height);
+    ScannerSetOption("three-pass", "0");
+}
+
+// A device that answers the parameters with an estimate until it scans: asked for as each frame
+// starts, they are the real ones every time.
+static void CheckFuzzyParameters()
+{
+    Choose(ID_SCAN_MODE, "Color");
+    RunScan("the scan with exact parameters");
+    Picture exact = LastScan();
+    ScannerSetOption("fuzzy-parameters", "1");
+    int same = 0;
+    const int RUNS = 5;
+    for (int i = 0; i < RUNS; i++) {
+        RunScan("a scan with fuzzy parameters");
+        Picture p = LastScan();
+        same += p.width == exact.width && p.height == exact.height && p.bgr == exact.bgr;
+    }
+    Expect(exact.width > 0 && same == RUNS,
+           "%d of %d scans of a device with fuzzy parameters gave the exact image", same, RUNS);
+    ScannerSetOption("fuzzy-parameters", "0");
+}
+
+// 16-bit samples (their high byte kept) and 1-bit grey, each listed for scanimage's copy.
+struct DepthCase {
+    const char *mode, *depth;
+};
+
+static void CheckDepths()
+{
+    const DepthCase cases[] = {{"Color", "16"}, {"Gray", "16"}, {"Gray", "1"}};
+    for (const DepthCase &k : cases) {
+        Choose(ID_SCAN_MODE, k.mode);
+        ScannerSetOption("depth", k.depth);
+        char what[64], options[32];
+        snprintf(what, sizeof what, "the %s-bit scan in %s", k.depth, k.mode);
+        RunScan(what);
+        Expect(LastScanOutcome().ok, "%s succeeded (%s)", what, LastScanOutcome().error.c_str());
+        snprintf(options, sizeof options, "\t--depth\t%s", k.depth);
+        ListForScanimage(k.mode, options);
+    }
+    ScannerSetOption("depth", "8");
+}
+
+// A hand scanner does not know its lines in advance: the image ends where the data ends.
+static void CheckHandScanner()
+{
+    Choose(ID_SCAN_MODE, "Gray");
+    ScannerSetOption("hand-scanner", "1");
+    RunScan("the hand scanner's scan");
+    const ScanOutcome &o = LastScanOutcome();
+    Expect(o.ok && o.height > 0 && o.width > 0,
+           "the hand scanner's scan of unknown length gave "
+           "%d x %d px (%s)",
+           o.width, o.height, o.ok ? "done" : o.error.c_str());
+    ScannerSetOption("hand-scanner", "0");
 }
 
 // While a scanner is open the Document list names its bed, the one document there is.
@@ -310,7 +466,7 @@ static bool RunScriptSteps(const std::string &hostPort)
     Zoom();
     CheckScan("Color");
     CheckScan("Gray");
-    CheckCancel();
+    CheckCancel(true);
     for (const InjectedFailure &f : FAILURES) {
         ScannerSetOption("read-return-value", f.value);
         char what[96];
@@ -319,7 +475,12 @@ static bool RunScriptSteps(const std::string &hostPort)
     }
     ScannerSetOption("read-return-value", "Default");
     Screenshot("scan_failed.png");
-    CheckLostServer();
+    CheckThreePass();
+    CheckFuzzyParameters();
+    CheckDepths();
+    CheckHandScanner();
+    CheckCancel(false);
+    CheckLostServer(hostPort);
     Screenshot("scan_lost.png");
     return true;
 }

@@ -2,10 +2,12 @@
 # The scripted scan: starts saned (the SANE network daemon) with its virtual test flatbed on a
 # free port of the loopback address, with a private configuration under OUTDIR, runs the demo's
 # scripted scan against it under Wine, stops the daemon by its process id when the demo asks for
-# it in the middle of a scan and at the end, and passes on the demo's exit code.
+# it in the middle of a scan and at the end, compares the scans the run lists with scanimage's of
+# the same settings, and passes on the demo's exit code (1 when a scan differs).
 # Usage: scripts/scan_check.sh DEMO_EXE OUTDIR   (Wine's environment already set up)
 # Exit code 77 when saned is missing or cannot start: the run is skipped, not passed.
 set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -eq 2 ] || { echo "usage: $0 DEMO_EXE OUTDIR" >&2; exit 2; }
 demo="$1"
 outdir="$2"
@@ -17,7 +19,8 @@ if ! command -v saned >/dev/null; then
 fi
 mkdir -p "${outdir}"
 outdir="$(cd "${outdir}" && pwd)"
-rm -f "${outdir}"/scan-*.png "${outdir}/stop-server" "${outdir}/scan.log"
+rm -f "${outdir}"/scan-*.png "${outdir}"/scan-*.pnm "${outdir}/stop-server" "${outdir}/scan.log" \
+    "${outdir}/scans.txt"
 config="${outdir}/saned-config"
 mkdir -p "${config}"
 echo test >"${config}/dll.conf"
@@ -77,6 +80,31 @@ watcher_pid=$!
 status=0
 timeout 300 wine "${demo}" --scanner "127.0.0.1:${port}" --scan-script "$(winepath -w "${outdir}")" \
     </dev/null | tr -d '\r' || status=${PIPESTATUS[0]}
+
+# Each scan the scripted run listed, again with scanimage straight from the test backend: the
+# demo must have taken the same pixels.
+if [ -f "${outdir}/scans.txt" ]; then
+    compared=0
+    while IFS=$'\t' read -r -a fields; do
+        name="${fields[0]}"
+        reference="${outdir}/${name%.png}.pnm"
+        # Bounded: a scanimage that has written its image but does not end is left behind, and
+        # the comparison says whether the image came whole.
+        SANE_CONFIG_DIR="${config}" timeout -k 5 60 scanimage -d test:0 "${fields[@]:1}" \
+            --format=pnm <"/dev/null" >"${reference}" 2>"${outdir}/scanimage.log"
+        scanned=$?
+        if [ "${scanned}" -eq 124 ]; then
+            echo "scanimage did not end within 60 s after scanning as ${name} was scanned"
+        elif [ "${scanned}" -ne 0 ]; then
+            echo "scanimage could not scan as ${name} was scanned (${outdir}/scanimage.log)"
+            status=1
+            continue
+        fi
+        python3 "${root}/scripts/compare_scan.py" "${outdir}/${name}" "${reference}" || status=1
+        compared=$((compared + 1))
+    done <"${outdir}/scans.txt"
+    echo "${compared} scans compared with scanimage's"
+fi
 echo "Scans and screenshots: ${outdir}/*.png"
 echo "Log: ${outdir}/scan.log"
 exit ${status}

@@ -30,6 +30,8 @@ command -v xvfb-run >/dev/null || need+=(xvfb)
 # The SANE network daemon and its test device, for the scripted scan.
 command -v saned >/dev/null || need+=(sane-utils)
 dpkg -s libsane1 >/dev/null 2>&1 || need+=(libsane1)
+# The scripted scan compares its scans with scanimage's in a small Python script.
+command -v python3 >/dev/null || need+=(python3)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 command -v cpack >/dev/null || need+=(cmake)

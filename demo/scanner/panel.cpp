@@ -25,8 +25,9 @@ std::string ScannerStatusText()
 
 void EnableControls()
 {
+    // The session's own flags only: while a job runs, the link is the scan thread's.
     bool busy = ScannerBusy();
-    bool open = gScanner.linkReady && gScanner.open && SaneConnected(&gScanner.link);
+    bool open = gScanner.open;
     const int idle[] = {ID_SCAN_HOST, ID_SCAN_CONNECT};
     for (int id : idle)
         EnableWindow(GetDlgItem(gDemo.dialog, id), !busy);
@@ -58,8 +59,6 @@ std::string ComboText(int id)
     return text;
 }
 
-// The bed becomes the document: the frame selects all of it, the generated page stays until
-// the first preview.
 int ChosenResolution()
 {
     int i = (int)SendDlgItemMessageA(gDemo.dialog, ID_SCAN_RESOLUTION, CB_GETCURSEL, 0, 0);
@@ -77,7 +76,7 @@ static void ShowMarquee(HWND bar, bool on)
     SendMessageA(bar, PBM_SETMARQUEE, on, 0);
 }
 
-static void ShowScanProgress(size_t bytes, size_t total)
+void ShowScanProgress(size_t bytes, size_t total)
 {
     HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
     ShowMarquee(bar, total == 0);
@@ -95,8 +94,8 @@ void EndScanProgress(bool ok)
 void OnScannerMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SCANNER_PROGRESS: ShowScanProgress((size_t)wParam, (size_t)lParam); break;
-    case WM_SCANNER_DONE: OnJobDone(); break;
+    case WM_SCANNER_PROGRESS: OnJobProgress((size_t)wParam, (size_t)lParam); break;
+    case WM_SCANNER_DONE: OnJobDone((ScanJob *)lParam); break;
     }
 }
 
@@ -116,8 +115,8 @@ bool OnScannerCommand(int id, int code)
         EnableControls();
         return true;
     }
-    case ID_SCAN_PREVIEW: StartJob(JOB_PREVIEW); return true;
-    case ID_SCAN_SCAN: StartJob(JOB_SCAN); return true;
+    case ID_SCAN_PREVIEW: StartJob(SCAN_JOB_PREVIEW); return true;
+    case ID_SCAN_SCAN: StartJob(SCAN_JOB_SCAN); return true;
     case ID_SCAN_CANCEL: CancelJob(); return true;
     case ID_SCAN_HOST:
     case ID_SCAN_RESOLUTION:

@@ -1,7 +1,7 @@
 // The demo's scanner session: connecting, the device's options, the preview of the whole bed
-// handed to the component and the scan of the frame saved as a PNG. Scans run on a thread of their
-// own so the dialog stays usable and Cancel can reach the device; the thread owns the connection
-// until it posts WM_SCANNER_DONE.
+// handed to the component and the scan of the frame saved as a PNG. Scans run as jobs on a thread
+// of their own so the dialog stays usable and Cancel can reach the device; a job takes the link
+// with it and gives it back in WM_SCANNER_DONE.
 #include <cmath>
 #include <cstdarg>
 
@@ -12,8 +12,8 @@
 static const int CONNECT_TIMEOUT_MS = 5000;
 // A scanner may warm up or move its head before the first data, and a slow one between records.
 static const int DATA_TIMEOUT_MS = 60000;
-static const int SERVER_STOP_WAIT_MS = 20000;
-static const double MM_PER_INCH = 25.4;
+// Detaching waits this long for a scan thread to end after its cancel.
+static const int DETACH_WAIT_MS = 10000;
 
 Scanner gScanner = {};
 
@@ -37,82 +37,26 @@ void ScannerLog(const char *format, ...)
 }
 
 const ScanOutcome &LastScanOutcome() { return gScanner.outcome; }
-bool ScannerBusy() { return gScanner.thread != NULL; }
+bool ScannerBusy() { return gScanner.job != nullptr; }
 SIZE ScannerBedSize() { return gScanner.bed; }
 void SetScanFolder(const std::string &folder) { gScanner.folder = folder; }
 void SetScannerHost(const std::string &host) { gScanner.host = host; }
 bool ScannerPanelAttached() { return gScanner.attached; }
-void RequestServerStopDuringNextScan(const std::string &folder) { gScanner.stopFolder = folder; }
 
 // ---- options
 
-static bool IsFixed(const SaneOption &o) { return o.type == SANE_TYPE_FIXED; }
+static int OptionIndex(const char *name) { return ScanFindOption(gScanner.options, name); }
 
-static int OptionIndex(const char *name) { return SaneFindOption(gScanner.options, name); }
-
-static bool Settable(int index)
+static bool SetOption(int index, const char *value)
 {
-    if (index < 0)
-        return false;
     const SaneOption &o = gScanner.options[index];
-    return (o.cap & SANE_CAP_SOFT_SELECT) && !(o.cap & SANE_CAP_INACTIVE);
-}
-
-// A number in the option's unit as the word the device takes.
-static int ToWord(const SaneOption &o, double v)
-{
-    return (int)floor(v * (IsFixed(o) ? 65536.0 : 1.0) + 0.5);
-}
-
-static double FromWord(const SaneOption &o, int w) { return IsFixed(o) ? w / 65536.0 : w; }
-
-// The word nearest v on the option's range and quantisation, v rounded down or up onto the grid.
-static int OnGrid(const SaneOption &o, double v, bool up)
-{
-    double raw = v * (IsFixed(o) ? 65536.0 : 1.0);
-    if (o.constraint == SANE_CONSTRAINT_WORD_LIST && !o.words.empty()) {
-        // The nearest listed value on the asked side, else the nearest on the other.
-        int best = o.words[0];
-        bool found = false;
-        for (int w : o.words) {
-            bool side = up ? w >= raw - 1e-6 : w <= raw + 1e-6;
-            bool closer = !found || fabs(w - raw) < fabs(best - raw);
-            if (side && closer) {
-                best = w;
-                found = true;
-            } else if (!found && fabs(w - raw) < fabs(best - raw)) {
-                best = w;
-            }
-        }
-        return best;
-    }
-    if (o.constraint != SANE_CONSTRAINT_RANGE)
-        return (int)(up ? ceil(raw - 1e-6) : floor(raw + 1e-6));
-    double q = o.quant > 0 ? o.quant : 1;
-    double steps = (raw - o.min) / q;
-    steps = up ? ceil(steps - 1e-6) : floor(steps + 1e-6);
-    double w = o.min + steps * q;
-    if (w < o.min)
-        w = o.min;
-    if (w > o.max)
-        w = o.max;
-    return (int)w;
-}
-
-static bool SetWords(int index, int word)
-{
-    std::vector<int> words(1, word);
-    int info = 0;
-    return SaneControl(&gScanner.link, gScanner.handle, &gScanner.options, index,
-                       SANE_ACTION_SET_VALUE, &words, NULL, &info);
-}
-
-static bool SetText(int index, const std::string &value)
-{
+    std::vector<int> words(1, ScanToWord(o, atof(value)));
     std::string text = value;
     int info = 0;
-    return SaneControl(&gScanner.link, gScanner.handle, &gScanner.options, index,
-                       SANE_ACTION_SET_VALUE, NULL, &text, &info);
+    bool isText = o.type == SANE_TYPE_STRING;
+    return SaneControl(gScanner.link, gScanner.handle, &gScanner.options, index,
+                       SANE_ACTION_SET_VALUE, isText ? nullptr : &words, isText ? &text : nullptr,
+                       &info);
 }
 
 bool ScannerSetOption(const char *name, const char *value)
@@ -122,74 +66,20 @@ bool ScannerSetOption(const char *name, const char *value)
         SetStatus(std::string("the scanner has no option ") + name + " to set now");
         return false;
     }
-    const SaneOption &o = gScanner.options[index];
-    bool ok = o.type == SANE_TYPE_STRING ? SetText(index, value)
-                                         : SetWords(index, ToWord(o, atof(value)));
-    if (!ok)
-        SetStatus("Scanner: " + gScanner.link.error);
-    else
-        ScannerLog("option %s set to %s", name, value);
-    return ok;
-}
-
-// Geometry in mm converts at 25.4 mm an inch; in pixels at the scan resolution.
-static double UnitsPerDocUnit(const SaneOption &o, int resolution)
-{
-    return o.unit == SANE_UNIT_PIXEL ? resolution / 9600.0 : MM_PER_INCH / 9600.0;
-}
-
-double ScannerQuantInches()
-{
-    int x = gScanner.geometry[0];
-    if (x < 0)
-        return 0;
-    const SaneOption &o = gScanner.options[x];
-    double q = FromWord(o, o.quant);
-    return o.unit == SANE_UNIT_MM ? q / MM_PER_INCH : 0;
-}
-
-// The bed from the ranges of the geometry options: from the top-left's minimum to the
-// bottom-right's maximum.
-static bool ReadGeometry()
-{
-    const char *names[] = {"tl-x", "tl-y", "br-x", "br-y"};
-    for (int i = 0; i < 4; i++) {
-        gScanner.geometry[i] = OptionIndex(names[i]);
-        if (gScanner.geometry[i] < 0 ||
-            gScanner.options[gScanner.geometry[i]].constraint != SANE_CONSTRAINT_RANGE) {
-            SetStatus("the scanner does not describe its scan area (no range for " +
-                      std::string(names[i]) + ")");
-            return false;
-        }
-    }
-    const SaneOption &l = gScanner.options[gScanner.geometry[0]];
-    const SaneOption &t = gScanner.options[gScanner.geometry[1]];
-    const SaneOption &r = gScanner.options[gScanner.geometry[2]];
-    const SaneOption &b = gScanner.options[gScanner.geometry[3]];
-    if (l.unit != SANE_UNIT_MM) {
-        SetStatus("the scanner gives its scan area in pixels; the bed's size is not known");
+    if (!SetOption(index, value)) {
+        SetStatus("Scanner: " + gScanner.link->error);
         return false;
     }
-    double w = FromWord(r, r.max) - FromWord(l, l.min), h = FromWord(b, b.max) - FromWord(t, t.min);
-    gScanner.bed.cx = (LONG)floor(w / MM_PER_INCH * 9600 + 0.5);
-    gScanner.bed.cy = (LONG)floor(h / MM_PER_INCH * 9600 + 0.5);
-    return gScanner.bed.cx > 0 && gScanner.bed.cy > 0;
+    ScannerLog("option %s set to %s", name, value);
+    return true;
 }
 
-// The frame as the scan area's four words, rounded outward onto the options' grids.
-static void AreaWords(const RECT &frame, int resolution, int words[4])
-{
-    LONG edges[4] = {frame.left, frame.top, frame.right, frame.bottom};
-    for (int i = 0; i < 4; i++) {
-        const SaneOption &o = gScanner.options[gScanner.geometry[i]];
-        const SaneOption &origin = gScanner.options[gScanner.geometry[i % 2]];
-        double v = FromWord(origin, origin.min) + edges[i] * UnitsPerDocUnit(o, resolution);
-        words[i] = OnGrid(o, v, i >= 2);
-    }
-}
+double ScannerQuantInches() { return gScanner.open ? gScanner.geometry.quantInches : 0; }
 
 // ---- connecting
 
+// The bed becomes the document: the frame selects all of it, the generated page stays until
+// the first preview.
 static void ShowBed()
 {
     gDemo.docWidth = gScanner.bed.cx;
@@ -201,44 +91,91 @@ static void ShowBed()
 
 static void CloseDevice()
 {
-    if (gScanner.open && SaneConnected(&gScanner.link))
-        SaneClose(&gScanner.link, gScanner.handle);
+    if (gScanner.open && SaneConnected(gScanner.link))
+        SaneClose(gScanner.link, gScanner.handle);
     gScanner.open = false;
     gScanner.options.clear();
     gScanner.havePreview = false;
+}
+
+static void OfferModes()
+{
+    std::vector<std::string> modes;
+    int mode = OptionIndex("mode");
+    if (mode >= 0)
+        modes = gScanner.options[mode].strings;
+    int colour = 0;
+    for (size_t i = 0; i < modes.size(); i++)
+        if (modes[i] == "Color")
+            colour = (int)i;
+    if (modes.empty())
+        modes.push_back("(the device's)");
+    FillCombo(ID_SCAN_MODE, modes, colour);
 }
 
 bool OpenDevice(int index)
 {
     CloseDevice();
     const SaneDevice &d = gScanner.devices[index];
-    if (!SaneOpen(&gScanner.link, d.name.c_str(), &gScanner.handle) ||
-        !SaneGetOptions(&gScanner.link, gScanner.handle, &gScanner.options)) {
-        SetStatus("Scanner " + d.name + ": " + gScanner.link.error);
+    if (!SaneOpen(gScanner.link, d.name.c_str(), &gScanner.handle) ||
+        !SaneGetOptions(gScanner.link, gScanner.handle, &gScanner.options)) {
+        SetStatus("Scanner " + d.name + ": " + gScanner.link->error);
         return false;
     }
     gScanner.open = true;
-    if (!ReadGeometry()) {
+    std::string error;
+    if (!ScanReadGeometry(gScanner.options, &gScanner.geometry, &error)) {
+        SetStatus(error);
         CloseDevice();
         return false;
     }
-    std::vector<std::string> modes;
-    int mode = OptionIndex("mode");
-    if (mode >= 0)
-        modes = gScanner.options[mode].strings;
-    if (modes.empty())
-        modes.push_back("(the device's)");
-    int colour = 0;
-    for (size_t i = 0; i < modes.size(); i++)
-        if (modes[i] == "Color")
-            colour = (int)i;
-    FillCombo(ID_SCAN_MODE, modes, colour);
+    gScanner.bed = {gScanner.geometry.bedWidth, gScanner.geometry.bedHeight};
+    OfferModes();
     char text[160];
     snprintf(text, sizeof text, "Scanner %s (%s %s) open, bed %.1f x %.1f mm", d.name.c_str(),
-             d.vendor.c_str(), d.model.c_str(), gScanner.bed.cx / 9600.0 * MM_PER_INCH,
-             gScanner.bed.cy / 9600.0 * MM_PER_INCH);
+             d.vendor.c_str(), d.model.c_str(),
+             gScanner.bed.cx / SCAN_UNITS_PER_INCH * SCAN_MM_PER_INCH,
+             gScanner.bed.cy / SCAN_UNITS_PER_INCH * SCAN_MM_PER_INCH);
     SetStatus(text);
     ShowBed();
+    return true;
+}
+
+// HOST or HOST:PORT; false when neither.
+static bool SplitHostPort(const std::string &hostPort, std::string *host, int *port)
+{
+    *host = hostPort;
+    *port = SANE_DEFAULT_PORT;
+    size_t colon = hostPort.rfind(':');
+    if (colon != std::string::npos) {
+        *host = hostPort.substr(0, colon);
+        *port = atoi(hostPort.c_str() + colon + 1);
+    }
+    return !host->empty() && *port > 0 && *port < 65536;
+}
+
+static bool ListDevices(const std::string &hostPort)
+{
+    std::string host;
+    if (!SplitHostPort(hostPort, &host, &gScanner.port)) {
+        SetStatus("Scanner: give the scanner's server as HOST or HOST:PORT");
+        return false;
+    }
+    SaneLink *link = gScanner.link;
+    if (!SaneConnect(link, host.c_str(), gScanner.port) ||
+        !SaneGetDevices(link, &gScanner.devices)) {
+        SetStatus("Scanner: " + link->error);
+        return false;
+    }
+    if (gScanner.devices.empty()) {
+        SetStatus("Scanner: the server at " + hostPort + " shares no devices");
+        return false;
+    }
+    std::vector<std::string> names;
+    for (const SaneDevice &d : gScanner.devices)
+        names.push_back(d.name + " (" + d.model + ")");
+    FillCombo(ID_SCAN_DEVICE, names, 0);
+    ScannerLog("connected to %s, %u devices", hostPort.c_str(), (unsigned)gScanner.devices.size());
     return true;
 }
 
@@ -246,143 +183,85 @@ bool ScannerConnect(const std::string &hostPort)
 {
     if (ScannerBusy())
         return false;
-    if (!gScanner.linkReady)
-        SaneInitLink(&gScanner.link, CONNECT_TIMEOUT_MS);
-    gScanner.linkReady = true;
+    if (!gScanner.link)
+        gScanner.link = new SaneLink();
     CloseDevice();
-    SaneDisconnect(&gScanner.link);
+    SaneDisconnect(gScanner.link);
+    SaneInitLink(gScanner.link, CONNECT_TIMEOUT_MS);
+    gScanner.link->dataTimeoutMs = DATA_TIMEOUT_MS;
     gScanner.host = hostPort;
-    std::string host = hostPort;
-    int port = SANE_DEFAULT_PORT;
-    size_t colon = hostPort.rfind(':');
-    if (colon != std::string::npos) {
-        host = hostPort.substr(0, colon);
-        port = atoi(hostPort.c_str() + colon + 1);
-    }
-    gScanner.port = port;
-    bool ok = !host.empty() && port > 0 && port < 65536;
-    if (!ok)
-        SetStatus("Scanner: give the scanner's server as HOST or HOST:PORT");
-    SaneInitLink(&gScanner.link, CONNECT_TIMEOUT_MS);
-    gScanner.link.dataTimeoutMs = DATA_TIMEOUT_MS;
-    if (ok && !SaneConnect(&gScanner.link, host.c_str(), port)) {
-        SetStatus("Scanner: " + gScanner.link.error);
-        ok = false;
-    }
-    if (ok && !SaneGetDevices(&gScanner.link, &gScanner.devices)) {
-        SetStatus("Scanner: " + gScanner.link.error);
-        ok = false;
-    }
-    if (ok && gScanner.devices.empty()) {
-        SetStatus("Scanner: the server at " + hostPort + " shares no devices");
-        ok = false;
-    }
-    if (ok) {
-        std::vector<std::string> names;
-        for (const SaneDevice &d : gScanner.devices)
-            names.push_back(d.name + " (" + d.model + ")");
-        FillCombo(ID_SCAN_DEVICE, names, 0);
-        ScannerLog("connected to %s, %u devices", hostPort.c_str(),
-                   (unsigned)gScanner.devices.size());
-        ok = OpenDevice(0);
-    }
+    bool ok = ListDevices(hostPort) && OpenDevice(0);
     EnableControls();
     return ok;
 }
 
-// ---- the scan thread
+// ---- jobs
 
-static bool OnScanProgress(void *, size_t bytes)
+// The lowest resolution that fills the image the component asks for.
+static int PreviewResolution(SIZE size)
 {
-    const SaneParameters &p = gScanner.job.image.params;
-    size_t total = p.lines > 0 ? (size_t)p.bytesPerLine * p.lines : 0;
-    PostMessageA(gDemo.dialog, WM_SCANNER_PROGRESS, (WPARAM)bytes, (LPARAM)total);
-    if (!gScanner.stopFolder.empty() && bytes > 0) {
-        // The scripted run's lost server: the script stops the daemon on this file's cue; the
-        // thread holds the scan here until the server is gone, so the rest of the image can
-        // only come from what was already sent.
-        std::string cue = gScanner.stopFolder + "\\stop-server";
-        gScanner.stopFolder.clear();
-        FILE *f = fopen(cue.c_str(), "w");
-        if (f)
-            fclose(f);
-        gScanner.outcome.stopServerRequested = true;
-        for (int waited = 0; waited < SERVER_STOP_WAIT_MS; waited += 100) {
-            if (!SaneServerListening(gScanner.link.host.c_str(), gScanner.port, 1000))
-                break;
-            Sleep(100);
-        }
-    }
-    return InterlockedCompareExchange(&gScanner.cancel, 0, 0) != 0;
+    double ppiX = size.cx * SCAN_UNITS_PER_INCH / gScanner.bed.cx;
+    double ppiY = size.cy * SCAN_UNITS_PER_INCH / gScanner.bed.cy;
+    return (int)ceil((ppiX > ppiY ? ppiX : ppiY) - 1e-9);
 }
 
-static bool ApplyJobOptions(ScanJob *job)
+static ScanSettings JobSettings(ScanJobKind kind)
 {
-    int mode = OptionIndex("mode");
-    if (Settable(mode) && !job->mode.empty() && job->mode[0] != '(' && !SetText(mode, job->mode))
-        return false;
-    int res = OptionIndex("resolution");
-    if (Settable(res)) {
-        const SaneOption &o = gScanner.options[res];
-        if (!SetWords(res, OnGrid(o, job->resolution, true)))
-            return false;
-    }
-    AreaWords(job->frame, job->resolution, job->areaWords);
-    for (int i = 0; i < 4; i++)
-        if (!SetWords(gScanner.geometry[i], job->areaWords[i]))
-            return false;
-    return true;
-}
-
-static DWORD WINAPI ScanThread(void *)
-{
-    ScanJob *job = &gScanner.job;
-    job->ok = ApplyJobOptions(job) &&
-              SaneScan(&gScanner.link, gScanner.handle, &job->image, OnScanProgress, NULL);
-    job->error = gScanner.link.error;
-    job->status = gScanner.link.status;
-    PostMessageA(gDemo.dialog, WM_SCANNER_DONE, 0, 0);
-    return 0;
-}
-
-void StartJob(JobKind kind)
-{
-    if (ScannerBusy())
-        return;
-    if (!gScanner.open || !SaneConnected(&gScanner.link)) {
-        SetStatus("Scanner: not connected; give its server and press Connect");
-        return;
-    }
-    ScanJob &job = gScanner.job;
-    job = ScanJob();
-    job.kind = kind;
-    gScanner.outcome = ScanOutcome();
-    if (kind == JOB_PREVIEW) {
-        // The lowest resolution that fills the image the component asks for.
+    ScanSettings s;
+    s.kind = kind;
+    s.mode = ComboText(ID_SCAN_MODE);
+    if (s.mode.empty() || s.mode[0] == '(')
+        s.mode.clear();
+    RECT f = gDemo.frame;
+    if (kind == SCAN_JOB_PREVIEW) {
         SIZE size;
         gDemo.table->GetImageSize(&size);
-        double ppiX = size.cx * 9600.0 / gScanner.bed.cx, ppiY = size.cy * 9600.0 / gScanner.bed.cy;
-        job.resolution = (int)ceil((ppiX > ppiY ? ppiX : ppiY) - 1e-9);
-        job.mode = ComboText(ID_SCAN_MODE);
-        job.frame = {0, 0, gScanner.bed.cx, gScanner.bed.cy};
+        s.resolution = PreviewResolution(size);
+        f = {0, 0, gScanner.bed.cx, gScanner.bed.cy};
         gScanner.outcome.askedWidth = size.cx;
         gScanner.outcome.askedHeight = size.cy;
     } else {
-        job.resolution = ChosenResolution();
-        job.mode = ComboText(ID_SCAN_MODE);
-        job.frame = gDemo.frame;
+        s.resolution = ChosenResolution();
     }
-    gScanner.outcome.resolution = job.resolution;
-    InterlockedExchange(&gScanner.cancel, 0);
-    HWND bar = GetDlgItem(gDemo.dialog, ID_SCAN_PROGRESS);
-    SendMessageA(bar, PBM_SETRANGE32, 0, 1000);
-    SendMessageA(bar, PBM_SETPOS, 0, 0);
+    s.frame[0] = f.left;
+    s.frame[1] = f.top;
+    s.frame[2] = f.right;
+    s.frame[3] = f.bottom;
+    return s;
+}
+
+// The link and the device's options go with the job; the session has neither until it is done.
+void StartJob(ScanJobKind kind)
+{
+    if (ScannerBusy())
+        return;
+    if (!gScanner.open || !SaneConnected(gScanner.link)) {
+        SetStatus("Scanner: not connected; give its server and press Connect");
+        return;
+    }
+    gScanner.outcome = ScanOutcome();
+    ScanJob *job = new ScanJob();
+    job->settings = JobSettings(kind);
+    job->notify = gDemo.dialog;
+    job->link = gScanner.link;
+    job->handle = gScanner.handle;
+    job->options.swap(gScanner.options);
+    gScanner.outcome.resolution = job->settings.resolution;
+    ShowScanProgress(0, 1);
     char text[160];
     snprintf(text, sizeof text, "%s at %d dpi, %s...",
-             kind == JOB_PREVIEW ? "Previewing the whole bed" : "Scanning the frame",
-             job.resolution, job.mode.c_str());
+             kind == SCAN_JOB_PREVIEW ? "Previewing the whole bed" : "Scanning the frame",
+             job->settings.resolution,
+             job->settings.mode.empty() ? "the device's mode" : job->settings.mode.c_str());
     SetStatus(text);
-    gScanner.thread = CreateThread(NULL, 0, ScanThread, NULL, 0, NULL);
+    if (!StartScanJob(job, &gScanner.thread)) {
+        gScanner.options.swap(job->options);
+        delete job;
+        SetStatus("Scanner: no thread for the scan");
+        return;
+    }
+    gScanner.link = nullptr;
+    gScanner.job = job;
     EnableControls();
 }
 
@@ -390,43 +269,17 @@ void CancelJob()
 {
     if (!ScannerBusy())
         return;
-    InterlockedExchange(&gScanner.cancel, 1);
+    CancelScanJob(gScanner.job);
     SetStatus("Cancelling the scan...");
 }
 
-// ---- results
-
-// The device's rows as a top-down 24-bit picture.
-static bool ToPicture(const SaneImage &image, Picture *out)
+void OnJobProgress(size_t bytes, size_t expected)
 {
-    const SaneParameters &p = image.params;
-    out->width = p.pixelsPerLine;
-    out->height = image.lines;
-    out->bgr.assign((size_t)out->width * out->height * 3, 0);
-    int channels = p.format == SANE_FRAME_RGB ? 3 : 1;
-    for (int y = 0; y < out->height; y++) {
-        const unsigned char *row = &image.data[(size_t)y * p.bytesPerLine];
-        for (int x = 0; x < out->width; x++) {
-            BYTE c[3];
-            for (int k = 0; k < channels; k++) {
-                int i = x * channels + k;
-                if (p.depth == 1)
-                    c[k] = (row[i / 8] >> (7 - i % 8)) & 1 ? 0 : 255;
-                else if (p.depth == 16)
-                    c[k] = row[i * 2 + 1];
-                else
-                    c[k] = row[i];
-            }
-            if (channels == 1)
-                c[1] = c[2] = c[0];
-            BYTE *q = &out->bgr[((size_t)y * out->width + x) * 3];
-            q[0] = c[2];
-            q[1] = c[1];
-            q[2] = c[0];
-        }
-    }
-    return out->width > 0 && out->height > 0;
+    gScanner.outcome.bytes = bytes;
+    ShowScanProgress(bytes, expected);
 }
+
+// ---- results
 
 struct Resample {
     const Picture *picture;
@@ -450,7 +303,7 @@ ImageHandle *ScannerPreviewImage(int width, int height)
     return MakeImage24(width, height, PreviewPixel, &r);
 }
 
-static void FinishPreview(const Picture &picture)
+static void FinishPreview(const Picture &picture, const ScanSettings &s)
 {
     gScanner.lastPreview = picture;
     gScanner.havePreview = true;
@@ -463,11 +316,11 @@ static void FinishPreview(const Picture &picture)
     gDemo.table->GetImageSize(&size);
     char text[200];
     snprintf(text, sizeof text, "Preview: %d x %d px scanned at %d dpi, shown at %ld x %ld px",
-             picture.width, picture.height, gScanner.job.resolution, size.cx, size.cy);
+             picture.width, picture.height, s.resolution, size.cx, size.cy);
     SetStatus(text);
 }
 
-static void FinishScan(const Picture &picture)
+static void FinishScan(const Picture &picture, const ScanSettings &s)
 {
     char name[64];
     snprintf(name, sizeof name, "scan-%02d.png", ++gScanner.scanNumber);
@@ -482,59 +335,104 @@ static void FinishScan(const Picture &picture)
     gScanner.outcome.savedPath = path;
     char text[400];
     snprintf(text, sizeof text, "Scanned %d x %d px at %d dpi, %s, saved to %s", picture.width,
-             picture.height, gScanner.job.resolution, gScanner.job.mode.c_str(), path.c_str());
+             picture.height, s.resolution, s.mode.empty() ? "the device's mode" : s.mode.c_str(),
+             path.c_str());
     SetStatus(text);
 }
 
-void OnJobDone()
+// The link comes back with the job; a link the failure closed leaves the device closed too.
+static void TakeBack(ScanJob *job)
 {
     WaitForSingleObject(gScanner.thread, INFINITE);
     CloseHandle(gScanner.thread);
     gScanner.thread = NULL;
-    ScanJob &job = gScanner.job;
-    ScanOutcome &o = gScanner.outcome;
-    o.done = true;
-    o.ok = job.ok;
-    o.status = job.status;
-    o.error = job.error;
-    EndScanProgress(job.ok);
+    gScanner.job = nullptr;
+    gScanner.link = job->link;
+    gScanner.options.swap(job->options);
+    if (!SaneConnected(gScanner.link))
+        gScanner.open = false;
+}
+
+// The component is left as it was: nothing of a failed scan reaches it.
+static void ReportFailure(ScanJobKind kind, const std::string &error)
+{
+    std::string text = (kind == SCAN_JOB_PREVIEW ? "Preview failed: " : "Scan failed: ") + error;
+    if (!gScanner.open)
+        text += "; connect again";
+    SetStatus(text);
+}
+
+static void Finish(const ScanSettings &s, ScanPicture *decoded)
+{
     Picture picture;
-    if (job.ok && !ToPicture(job.image, &picture)) {
+    picture.width = decoded->width;
+    picture.height = decoded->height;
+    picture.bgr.swap(decoded->bgr);
+    gScanner.outcome.width = picture.width;
+    gScanner.outcome.height = picture.height;
+    if (s.kind == SCAN_JOB_PREVIEW)
+        FinishPreview(picture, s);
+    else
+        FinishScan(picture, s);
+}
+
+void OnJobDone(ScanJob *job)
+{
+    if (job != gScanner.job)
+        return;
+    TakeBack(job);
+    ScanOutcome &o = gScanner.outcome;
+    for (int i = 0; job->ok && i < 4; i++)
+        o.areaMm[i] = ScanFromWord(gScanner.options[job->geometry.index[i]], job->areaWords[i]);
+    o.done = true;
+    o.ok = job->ok;
+    o.failure = job->failure;
+    o.status = job->status;
+    o.error = job->error;
+    ScanPicture decoded;
+    if (o.ok && !ScanDecode(job->image, &decoded, &o.error)) {
         o.ok = false;
-        o.error = "the scan came back empty";
+        o.failure = SANE_FAILED_UNSUPPORTED;
     }
-    if (!o.ok) {
-        // The component is left as it was: nothing of a failed scan reaches it.
-        const char *what = job.kind == JOB_PREVIEW ? "Preview" : "Scan";
-        std::string text = std::string(what) + " failed: " + o.error;
-        if (!SaneConnected(&gScanner.link)) {
-            gScanner.open = false;
-            text += "; connect again";
-        }
-        SetStatus(text);
-    } else {
-        o.width = picture.width;
-        o.height = picture.height;
-        if (job.kind == JOB_PREVIEW)
-            FinishPreview(picture);
-        else
-            FinishScan(picture);
-    }
-    job.image.data.clear();
+    EndScanProgress(o.ok);
+    if (o.ok)
+        Finish(job->settings, &decoded);
+    else
+        ReportFailure(job->settings.kind, o.error);
+    delete job;
     EnableControls();
 }
 
+// The scan thread may be inside a call on the link: the job is cancelled and the window's
+// messages are pumped while it ends. A thread that does not end in time keeps its job and link;
+// the link is closed only when it is back.
 void DetachScannerPanel()
 {
-    if (gScanner.thread) {
-        InterlockedExchange(&gScanner.cancel, 1);
-        WaitForSingleObject(gScanner.thread, DATA_TIMEOUT_MS + SERVER_STOP_WAIT_MS);
-        CloseHandle(gScanner.thread);
-        gScanner.thread = NULL;
+    if (gScanner.job) {
+        CancelScanJob(gScanner.job);
+        bool quit = false;
+        int exitCode = 0;
+        DWORD start = GetTickCount();
+        while (gScanner.job && GetTickCount() - start < (DWORD)DETACH_WAIT_MS) {
+            MsgWaitForMultipleObjects(1, &gScanner.thread, FALSE, 100, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    // The program's own loop is to see it: put back once the wait is over.
+                    quit = true;
+                    exitCode = (int)msg.wParam;
+                    continue;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+        if (quit)
+            PostQuitMessage(exitCode);
     }
-    if (gScanner.linkReady) {
+    if (!gScanner.job && gScanner.link) {
         CloseDevice();
-        SaneDisconnect(&gScanner.link);
+        SaneDisconnect(gScanner.link);
     }
     gScanner.attached = false;
 }

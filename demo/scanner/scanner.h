@@ -6,11 +6,7 @@
 #include <string>
 
 #include "../demo.h"
-#include "sane_client.h"
-
-// Posted by the scan thread to the dialog: progress (wParam bytes so far, lParam the bytes
-// expected or 0 when the device does not know) and the end of a job.
-enum { WM_SCANNER_PROGRESS = WM_APP + 18, WM_SCANNER_DONE = WM_APP + 19 };
+#include "job.h"
 
 const int SANE_DEFAULT_PORT = 6566;
 extern const int SCAN_RESOLUTIONS[];
@@ -33,12 +29,14 @@ ImageHandle *ScannerPreviewImage(int width, int height);
 struct ScanOutcome {
     bool done; // the job has ended (ok or failed)
     bool ok;
-    int status;
+    SaneFailure failure;
+    int status; // the device's
     std::string error;
     std::string savedPath; // the PNG of a scan
     int width, height, resolution;
     int askedWidth, askedHeight; // a preview's image size asked for
-    bool stopServerRequested;
+    size_t bytes;                // received so far, as the last progress message said
+    double areaMm[4];            // the scan area set on the device: tl-x, tl-y, br-x, br-y
 };
 bool ScannerConnect(const std::string &hostPort);
 bool ScannerBusy();
@@ -50,9 +48,6 @@ bool ScannerSetOption(const char *name, const char *value);
 // The bed in document units, and the device's geometry quantisation in inches (0 when none).
 SIZE ScannerBedSize();
 double ScannerQuantInches();
-// With a folder set, the first data record of the next scan writes the file stop-server there
-// and waits (bounded) until the server no longer accepts connections.
-void RequestServerStopDuringNextScan(const std::string &folder);
 void SetScanFolder(const std::string &folder);
 void SetScannerLog(FILE *log);
 void ScannerLog(const char *format, ...);

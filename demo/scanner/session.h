@@ -1,47 +1,30 @@
-// What the scanner panel and the scanner's session share: the one state record of the link, the
-// device and the scan job, and the calls between the panel's controls and the session.
+// What the scanner panel and the scanner's session share: the one state record of the session
+// (the link while no job has it, the device, its options and bed, the job under way) and the calls
+// between the panel's controls and the session.
 #pragma once
 
 #include "scanner.h"
 
-enum JobKind { JOB_PREVIEW, JOB_SCAN };
-
-// What the scan thread is given and gives back.
-struct ScanJob {
-    JobKind kind;
-    int resolution;
-    std::string mode;
-    RECT frame; // the scan area, in document units
-    bool ok;
-    SaneImage image;
-    std::string error;
-    int status;
-    int areaWords[4]; // the scan area the device took, in its geometry option's words
-};
-
 struct Scanner {
     bool attached;
     std::string host; // as the command line or the field named it
-    SaneLink link;
-    bool linkReady;
-    bool open;
+    int port;
+    SaneLink *link; // null while a scan job has it
+    bool open;      // a device is open on the link
     int handle;
     std::vector<SaneDevice> devices;
     std::vector<SaneOption> options;
-    int geometry[4]; // option indices of tl-x, tl-y, br-x, br-y, or -1
-    SIZE bed;        // in document units
+    ScanGeometry geometry;
+    SIZE bed; // in document units
     Picture lastPreview;
     bool havePreview;
     HANDLE thread;
-    volatile LONG cancel;
-    ScanJob job;
+    ScanJob *job; // the job under way; the scan thread's until WM_SCANNER_DONE
     ScanOutcome outcome;
     int panelTop;
     std::string folder; // where scans are saved
     int scanNumber;
     FILE *log;
-    std::string stopFolder;
-    int port;
 };
 extern Scanner gScanner;
 
@@ -53,9 +36,12 @@ void EndScanProgress(bool ok);
 void FillCombo(int id, const std::vector<std::string> &items, int selected);
 std::string ComboText(int id);
 int ChosenResolution();
+// The progress bar during a job; a marquee while the device does not know the length.
+void ShowScanProgress(size_t bytes, size_t expected);
 
 // ---- the session (scanner.cpp)
 bool OpenDevice(int index);
-void StartJob(JobKind kind);
+void StartJob(ScanJobKind kind);
 void CancelJob();
-void OnJobDone();
+void OnJobDone(ScanJob *job);
+void OnJobProgress(size_t bytes, size_t expected);

@@ -6,8 +6,8 @@
 #   --docs   also copy the zoom plot to docs/performance-zoom.png
 # KELVO_BUILD_ROOT picks another build folder, as for scripts/test.sh.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 quick=0
 docs=0
 for arg in "$@"; do
@@ -18,19 +18,15 @@ for arg in "$@"; do
     esac
 done
 
-if [ -z "${KELVO_IN_XVFB:-}" ]; then
-    "${root}/scripts/setup.sh"
-    if [ "${quick}" -eq 0 ] && ! command -v gnuplot >/dev/null; then
-        if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-        echo "Installing: gnuplot-nox"
-        "${sudo[@]}" apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-            gnuplot-nox >/dev/null
-    fi
+if kelvo_outside_xvfb; then
+    # The zoom plot needs gnuplot, which a quick run does not draw.
+    if [ "${quick}" -eq 0 ]; then "${root}/scripts/setup.sh" --bench; else "${root}/scripts/setup.sh"; fi
     "${root}/scripts/build.sh" i686
-    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    kelvo_rerun_in_xvfb 1280x1024x24 "$0" "$@"
 fi
+# shellcheck source=wine_env.sh
 source "${root}/scripts/wine_env.sh"
+trap kelvo_stop_prefixes EXIT
 
 out="${KELVO_BUILD_ROOT}/bench"
 mkdir -p "${out}"

@@ -7,8 +7,8 @@
 # scanimage is clocked around its process.
 # Usage: scripts/bench_scan.sh [--quick]   (--quick: one run of each, the smaller cases only)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 quick=0
 for arg in "$@"; do
     case "${arg}" in
@@ -18,12 +18,14 @@ for arg in "$@"; do
 done
 port=6566
 
-if [ -z "${KELVO_IN_XVFB:-}" ]; then
+if kelvo_outside_xvfb; then
     "${root}/scripts/setup.sh"
     "${root}/scripts/build.sh" i686
-    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    kelvo_rerun_in_xvfb 1280x1024x24 "$0" "$@"
 fi
+# shellcheck source=wine_env.sh
 source "${root}/scripts/wine_env.sh"
+trap kelvo_stop_prefixes EXIT
 
 out="${KELVO_BUILD_ROOT}/bench_scan"
 mkdir -p "${out}/saned" "${out}/client"

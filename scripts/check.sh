@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The source checks that scripts/test.sh runs after its build: clang-format (.clang-format) over
-# the C and C++ sources git knows of, and clang-tidy (.clang-tidy) over every source file of the
-# build's compile_commands.json, read as the mingw-w64 cross compiler reads it. Each finding is
-# printed with its file and line; any finding fails the command.
-# Usage: scripts/check.sh [format] [tidy]   (both when neither is named)
+# the C and C++ sources git knows of, clang-tidy (.clang-tidy) over every source file of the
+# build's compile_commands.json, read as the mingw-w64 cross compiler reads it, and shellcheck
+# (.shellcheckrc) over the shell scripts. Each finding is printed with its file and line; any
+# finding fails the command.
+# Usage: scripts/check.sh [format] [tidy] [shell]   (all three when none is named)
 # KELVO_BUILD_ROOT picks another build folder, KELVO_ARCHS the build tidy reads (the first one).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build_root="${KELVO_BUILD_ROOT:-${root}/build}"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+build_root="${KELVO_BUILD_ROOT}"
 read -r arch _ <<<"${KELVO_ARCHS:-i686}"
 checks=("$@")
-[ ${#checks[@]} -gt 0 ] || checks=(format tidy)
+[ ${#checks[@]} -gt 0 ] || checks=(format tidy shell)
 
-for tool in clang-format clang-tidy; do
+for tool in clang-format clang-tidy shellcheck; do
     command -v "${tool}" >/dev/null || "${root}/scripts/setup.sh"
 done
 
@@ -83,12 +85,26 @@ check_tidy() {
     echo "tidy: ${#files[@]} files without findings (${arch} build)"
 }
 
+# Warnings and errors; shellcheck's notes of style and its guesses about unreachable code, which
+# it makes for functions that traps and xargs call, do not fail the check.
+check_shell() {
+    local files=()
+    mapfile -t files < <(cd "${root}" && git ls-files --cached --others --exclude-standard \
+        'scripts/*.sh' .ci/run)
+    if ! (cd "${root}" && shellcheck --severity=warning "${files[@]}"); then
+        echo "shell: findings in the scripts above"
+        return 1
+    fi
+    echo "shell: ${#files[@]} scripts without findings"
+}
+
 status=0
 for check in "${checks[@]}"; do
     case "${check}" in
     format) check_format || status=1 ;;
     tidy) check_tidy || status=1 ;;
-    *) echo "usage: $0 [format] [tidy]" >&2; exit 2 ;;
+    shell) check_shell || status=1 ;;
+    *) echo "usage: $0 [format] [tidy] [shell]" >&2; exit 2 ;;
     esac
 done
 exit ${status}

@@ -9,8 +9,8 @@
 #   prefix of its own; OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (demo-tour-dpiN with
 #   --dpi); KELVO_BUILD_ROOT picks another build folder, as for scripts/test.sh.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 
 interactive=0
 scanner=0
@@ -46,12 +46,14 @@ mkdir -p "${outdir}"
 outdir="$(cd "${outdir}" && pwd)"
 demo="${KELVO_BUILD_ROOT}/i686/bin/kelvo_demo.exe"
 
-if [ -z "${KELVO_IN_XVFB:-}" ]; then
+if kelvo_outside_xvfb; then
     "${root}/scripts/setup.sh"
     "${root}/scripts/build.sh" i686
     if [ "${interactive}" = 1 ]; then
         if [ -n "${DISPLAY:-}" ]; then
+            # shellcheck source=wine_env.sh
             source "${root}/scripts/wine_env.sh"
+            trap kelvo_stop_prefixes EXIT
             [ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
             status=0
             wine "${demo}" "${bmp[@]}" || status=$?
@@ -64,10 +66,12 @@ if [ -z "${KELVO_IN_XVFB:-}" ]; then
     [ ${#bmp[@]} -eq 0 ] || args+=("${bmp[@]}")
     # A screen that holds the dialog at its resolution.
     screen="$((1280 * dpi / 96))x$((1024 * dpi / 96))x24"
-    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}" "$0" "${args[@]}" "${outdir}"
+    kelvo_rerun_in_xvfb "${screen}" "$0" "${args[@]}" "${outdir}"
 fi
 
+# shellcheck source=wine_env.sh
 source "${root}/scripts/wine_env.sh"
+trap kelvo_stop_prefixes EXIT
 if [ "${scanner}" = 1 ]; then
     status=0
     "${root}/scripts/scan_check.sh" "${demo}" "${outdir}" || status=$?

@@ -5,8 +5,8 @@
 # documents and the demo host. Prints where they are.
 # Usage: scripts/package.sh
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 out="${KELVO_BUILD_ROOT}/packages"
 
 "${root}/scripts/setup.sh"

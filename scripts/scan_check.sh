@@ -7,7 +7,8 @@
 # Usage: scripts/scan_check.sh DEMO_EXE OUTDIR   (Wine's environment already set up)
 # Exit code 77 when saned is missing or cannot start: the run is skipped, not passed.
 set -uo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 [ $# -eq 2 ] || { echo "usage: $0 DEMO_EXE OUTDIR" >&2; exit 2; }
 demo="$1"
 outdir="$2"

@@ -4,9 +4,20 @@
 # the mingw-w64 cross compilers, whose runtime and headers those builds use and which the header
 # and consumer tests compile with too; Wine (32- and 64-bit), Xvfb, CMake, the GoogleTest
 # sources, unzip (the archive test unpacks with it, as a user would), the source checks' clang
-# tools, and the SANE network daemon with its test device for the scripted scan. Safe to run
-# again.
+# tools, shellcheck, and the SANE network daemon with its test device for the scripted scan.
+# Safe to run again.
+# Usage: scripts/setup.sh [--bench]   (--bench: also gnuplot, which draws the benchmark's plot)
 set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+bench=0
+for arg in "$@"; do
+    case "${arg}" in
+    --bench) bench=1 ;;
+    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+    esac
+done
 
 need=()
 command -v clang >/dev/null || need+=(clang)
@@ -40,16 +51,17 @@ command -v unzip >/dev/null || need+=(unzip)
 # The source checks (scripts/check.sh).
 command -v clang-format >/dev/null || need+=(clang-format)
 command -v clang-tidy >/dev/null || need+=(clang-tidy)
+command -v shellcheck >/dev/null || need+=(shellcheck)
+[ "${bench}" -eq 0 ] || command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 
 if [ ${#need[@]} -eq 0 ]; then
     exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 echo "Installing: ${need[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${sudo[@]}" dpkg --add-architecture i386
+    kelvo_as_root dpkg --add-architecture i386
 fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+kelvo_as_root apt-get update -qq
+DEBIAN_FRONTEND=noninteractive kelvo_as_root apt-get install -y -qq --no-install-recommends \
     "${need[@]}" >/dev/null

@@ -4,10 +4,10 @@
 # (for example KELVO_ARCHS=i686), KELVO_BUILD_ROOT another build folder, and the arguments go to
 # ctest (for example -R frame). --gtest-filter PATTERN runs only the GoogleTest cases it matches
 # (for example 'Frame*'), in the test programs only. Without arguments the source checks of
-# scripts/check.sh (format and tidy) run too, after the tests.
+# scripts/check.sh (format, tidy and shellcheck) run too, after the tests.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 export KELVO_ARCHS="${KELVO_ARCHS:-i686 x86_64}"
 args=("$@")
 ctest_args=()
@@ -25,15 +25,17 @@ done
 # GoogleTest reads its filter from the environment, through Wine; the other entries have none.
 # Verbose, so that the output shows which cases ran.
 [ -z "${GTEST_FILTER:-}" ] || ctest_args=(-R '^test_' -V "${ctest_args[@]}")
-if [ -z "${KELVO_IN_XVFB:-}" ]; then
+if kelvo_outside_xvfb; then
     "${root}/scripts/setup.sh"
     # shellcheck disable=SC2086
     "${root}/scripts/build.sh" ${KELVO_ARCHS}
-    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "${args[@]}"
+    kelvo_rerun_in_xvfb 1280x1024x24 "$0" "${args[@]}"
 fi
 # The resolution tests run again at 144 and 192 dpi, each in its own prefix (tests/CMakeLists.txt).
 export KELVO_EXTRA_DPIS="144 192"
+# shellcheck source=wine_env.sh
 source "${root}/scripts/wine_env.sh"
+trap kelvo_stop_prefixes EXIT
 status=0
 for arch in ${KELVO_ARCHS}; do
     echo "== tests, ${arch}"

@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Sourced by the scripts: project-local Wine prefixes under the build folder, quiet and without
 # Mono or Gecko prompts, initialised once, with a persistent wineserver for the run. The main
 # prefix runs at 96 dpi; KELVO_DPI picks another resolution for it (a prefix of its own), and
-# KELVO_EXTRA_DPIS names further resolutions whose prefixes are made and served as well.
+# KELVO_EXTRA_DPIS names further resolutions whose prefixes are made and served as well. The
+# caller stops the servers when it ends, with kelvo_stop_prefixes in its own EXIT trap.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -41,5 +43,5 @@ kelvo_served_prefixes=()
 for kelvo_dpi in ${KELVO_DPI:-96} ${KELVO_EXTRA_DPIS:-}; do
     kelvo_serve_prefix "${kelvo_dpi}"
 done
-export WINEPREFIX="$(kelvo_prefix_dir "${KELVO_DPI:-96}")"
-trap kelvo_stop_prefixes EXIT
+WINEPREFIX="$(kelvo_prefix_dir "${KELVO_DPI:-96}")"
+export WINEPREFIX

@@ -1,0 +1,22 @@
+# shellcheck shell=bash
+# Sourced by every script: the checkout and the build root, the re-execution on an Xvfb display,
+# and running a command as root, through sudo when the script is not root already.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+
+# True until the script runs again under Xvfb (kelvo_rerun_in_xvfb).
+kelvo_outside_xvfb() {
+    [ -z "${KELVO_IN_XVFB:-}" ]
+}
+
+# Replaces the script by itself on a fresh Xvfb display: kelvo_rerun_in_xvfb SCREEN "$0" ARGS...,
+# SCREEN as WIDTHxHEIGHTxDEPTH.
+kelvo_rerun_in_xvfb() {
+    local screen="$1"
+    shift
+    KELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}" "$@"
+}
+
+kelvo_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}

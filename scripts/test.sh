@@ -31,7 +31,7 @@ if kelvo_outside_xvfb; then
     "${root}/scripts/build.sh" ${KELVO_ARCHS}
     kelvo_rerun_in_xvfb 1280x1024x24 "$0" "${args[@]}"
 fi
-# The resolution tests run again at 144 and 192 dpi, each in its own prefix (tests/CMakeLists.txt).
+# The resolution tests run again at 144 and 192 dpi, each in its own prefix (tests/component/CMakeLists.txt).
 export KELVO_EXTRA_DPIS="144 192"
 # shellcheck source=wine_env.sh
 source "${root}/scripts/wine_env.sh"

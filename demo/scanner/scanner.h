@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../demo.h"
+#include "app/demo.h"
 #include "job.h"
 
 const int SANE_DEFAULT_PORT = 6566;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "scanner/model.h"
+#include "model.h"
 
 static const int TIMEOUT_MS = 5000;
 static const int DATA_TIMEOUT_MS = 60000;

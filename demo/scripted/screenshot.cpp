@@ -2,7 +2,7 @@
 // through the system's image codecs (WIC).
 #include <wincodec.h>
 
-#include "demo.h"
+#include "app/demo.h"
 
 bool CaptureClient(HWND window, Picture *out)
 {

@@ -3,7 +3,7 @@
 // sent to the dialog as a user's would arrive.
 #include <cstdarg>
 
-#include "demo.h"
+#include "app/demo.h"
 
 static int gPassed, gFailed;
 

@@ -115,7 +115,7 @@ COLORREF Brighten(COLORREF c);
 ImageService *DemoImageService();
 HCURSOR CreateZoomCursor();
 
-// ---- screenshots (screenshot.cpp)
+// ---- screenshots (scripted/screenshot.cpp)
 struct Picture {
     int width, height;
     std::vector<BYTE> bgr; // rows top-down, 3 bytes a pixel, no padding
@@ -129,7 +129,7 @@ bool CaptureClient(HWND window, Picture *out);
 bool SavePng(const Picture &picture, const std::string &path, std::string *error);
 bool LoadPng(const std::string &path, Picture *out, std::string *error);
 
-// ---- driving the dialog from a script (driving.cpp)
+// ---- driving the dialog from a script (scripted/driving.cpp)
 // A check of a scripted run: counted, and reported as the run says (printed unless it says
 // otherwise).
 void Expect(bool ok, const char *format, ...);
@@ -146,5 +146,5 @@ void Mouse(UINT message, int x, int y, WPARAM keys);
 void Drag(POINT from, POINT to, int moves);
 void Click(int id);
 
-// ---- the scripted tour (tour.cpp)
+// ---- the scripted tour (scripted/tour.cpp)
 int RunTour(const std::string &outDir, bool check);

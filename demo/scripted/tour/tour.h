@@ -2,7 +2,7 @@
 // the host's geometry of the view, the screenshot checks and the log of notifications.
 #pragma once
 
-#include "../demo.h"
+#include "app/demo.h"
 
 static const char LOG_NAME[] = "tour.log";
 

@@ -37,7 +37,7 @@ echo "Machine: ${cpu:-unknown processor}, $(nproc) cores, ${memory}; $(wine --ve
     "source ${source_version}; load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
-args=(--data "$(winepath -w "${out}/zoom.tsv")")
+args=(--data "$(kelvo_windows_path "${out}/zoom.tsv")")
 [ "${quick}" -eq 1 ] && args+=(--quick)
 wine "${KELVO_BUILD_ROOT}/i686/bin/kelvo_bench.exe" "${args[@]}" </dev/null | tr -d '\r' |
     tee "${out}/table.md"

@@ -54,7 +54,7 @@ if kelvo_outside_xvfb; then
             # shellcheck source=wine_env.sh
             source "${root}/scripts/wine_env.sh"
             trap kelvo_stop_prefixes EXIT
-            [ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
+            [ ${#bmp[@]} -eq 0 ] || bmp[1]="$(kelvo_windows_path "${bmp[1]}")"
             status=0
             wine "${demo}" "${bmp[@]}" || status=$?
             exit ${status}
@@ -77,10 +77,9 @@ if [ "${scanner}" = 1 ]; then
     "${root}/scripts/scan_check.sh" "${demo}" "${outdir}" || status=$?
     exit ${status}
 fi
-# Windows paths for the program: Wine would read a Unix path against the current drive.
-[ ${#bmp[@]} -eq 0 ] || bmp[1]="$(winepath -w "${bmp[1]}")"
+[ ${#bmp[@]} -eq 0 ] || bmp[1]="$(kelvo_windows_path "${bmp[1]}")"
 status=0
-wine "${demo}" "${bmp[@]}" --tour "$(winepath -w "${outdir}")" --check || status=$?
+wine "${demo}" "${bmp[@]}" --tour "$(kelvo_windows_path "${outdir}")" --check || status=$?
 echo
 echo "Screenshots: ${outdir}/*.png"
 echo "Log of the notifications: ${outdir}/tour.log"

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by every script: the checkout and the build root, the re-execution on an Xvfb display,
-# and running a command as root, through sudo when the script is not root already.
+# running a command as root, through sudo when the script is not root already, and the paths
+# handed to Windows programs.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
 
@@ -19,4 +20,13 @@ kelvo_rerun_in_xvfb() {
 
 kelvo_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# A path as the project's Windows programs take it: Wine's drive Z: is the Unix root in every
+# prefix, so the absolute path behind Z:, with backslashes (what winepath -w prints there, without
+# starting Wine). cmake/windows_path.cmake has the same rule for CTest.
+kelvo_windows_path() {
+    local path
+    path="$(realpath -m -- "$1")"
+    printf 'Z:%s\n' "${path//\//\\}"
 }

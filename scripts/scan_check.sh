@@ -79,7 +79,7 @@ echo "saned (process ${saned_pid}) serves the test device on 127.0.0.1:${port}"
 watcher_pid=$!
 
 status=0
-timeout 300 wine "${demo}" --scanner "127.0.0.1:${port}" --scan-script "$(winepath -w "${outdir}")" \
+timeout 300 wine "${demo}" --scanner "127.0.0.1:${port}" --scan-script "$(kelvo_windows_path "${outdir}")" \
     </dev/null | tr -d '\r' || status=${PIPESTATUS[0]}
 
 # Each scan the scripted run listed, again with scanimage straight from the test backend: the

@@ -6,6 +6,7 @@
 # instead, and must get neither its tests, demo and benchmark nor its -Werror.
 include(${CMAKE_CURRENT_LIST_DIR}/readme_example.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/windows_path.cmake)
 
 # Builds a configured consumer, checks that the DLL was copied next to it, and runs it under Wine
 # against the DLL in dll_dir.
@@ -14,7 +15,7 @@ function(kelvo_build_and_run_consumer build dll_dir)
     if(NOT EXISTS ${build}/kelvo_preview.dll)
         message(FATAL_ERROR "the consumer's build did not copy the DLL next to its program")
     endif()
-    string(REPLACE "/" "\\" dll "Z:${dll_dir}/kelvo_preview.dll")
+    kelvo_windows_path(dll ${dll_dir}/kelvo_preview.dll)
     # Output to files, not pipes: a Wine service process that the program starts would inherit
     # a pipe and hold it open long after the program has ended.
     execute_process(COMMAND ${EMULATOR} ${build}/consumer.exe ${dll} RESULT_VARIABLE rc

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmark under Wine on an Xvfb display and prints its table (Markdown), after the
-# set-up and the i686 build. Results and the zoom plot go to $KELVO_BUILD_ROOT/bench/.
+# set-up and the i686 build. Results and the zoom plot go to build/bench/.
 # Usage: scripts/bench.sh [--quick] [--docs]
 #   --quick  a few repetitions only, to see that it runs (its times mean little)
 #   --docs   also copy the zoom plot to docs/performance-zoom.png
-# KELVO_BUILD_ROOT picks another build folder, as for scripts/test.sh.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"

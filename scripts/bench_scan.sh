@@ -2,7 +2,7 @@
 # The scanner client's speed beside scanimage's: starts saned with its virtual test flatbed on
 # 127.0.0.1 port 6566 (the net backend scanimage goes through knows no other port), then times
 # each case's whole session with both clients in turn, several times, and prints the medians as
-# a Markdown table (also left in $KELVO_BUILD_ROOT/bench_scan/table.md). The demo's client runs
+# a Markdown table (also left in build/bench_scan/table.md). The demo's client runs
 # as kelvo_scan_bench.exe under Wine and clocks itself from its connection to its goodbye;
 # scanimage is clocked around its process.
 # Usage: scripts/bench_scan.sh [--quick]   (--quick: one run of each, the smaller cases only)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds each architecture into build/<arch> (or $KELVO_BUILD_ROOT/<arch>) from
-# the CMake presets, which also leave compile_commands.json in each build folder.
+# Configures and builds each architecture through its CMake presets, into build/<arch>, with the
+# compile_commands.json the source checks read.
 # Usage: scripts/build.sh [arch...]
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -8,9 +8,6 @@ source "$(dirname "$0")/lib.sh"
 archs=("$@")
 [ ${#archs[@]} -gt 0 ] || archs=(i686)
 for arch in "${archs[@]}"; do
-    dir="${KELVO_BUILD_ROOT}/${arch}"
-    # -B takes over from the preset's folder when configuring; a build preset would always use
-    # the preset's own folder, so the folder is built directly.
-    (cd "${root}" && cmake --preset "${arch}" -B "${dir}" >/dev/null)
-    cmake --build "${dir}" -j"$(nproc)"
+    # The presets cannot say how many jobs this machine runs.
+    (cd "${root}" && cmake --preset "${arch}" >/dev/null && cmake --build --preset "${arch}" -j"$(nproc)")
 done

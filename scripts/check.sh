@@ -5,7 +5,7 @@
 # (.shellcheckrc) over the shell scripts. Each finding is printed with its file and line; any
 # finding fails the command.
 # Usage: scripts/check.sh [format] [tidy] [shell]   (all three when none is named)
-# KELVO_BUILD_ROOT picks another build folder, KELVO_ARCHS the build tidy reads (the first one).
+# KELVO_ARCHS picks the build tidy reads (the first one).
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"

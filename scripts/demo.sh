@@ -6,8 +6,7 @@
 # (scripts/scan_check.sh), leaving its PNGs and log in OUTDIR (default build/demo-scan).
 # Usage: scripts/demo.sh [--interactive] [--scanner] [--bmp FILE] [--dpi N] [OUTDIR]
 #   --dpi N runs at N dots per inch (Wine's LogPixels, 144 for 150 %, 192 for 200 %) in a Wine
-#   prefix of its own; OUTDIR defaults to $KELVO_BUILD_ROOT/demo-tour (demo-tour-dpiN with
-#   --dpi); KELVO_BUILD_ROOT picks another build folder, as for scripts/test.sh.
+#   prefix of its own; OUTDIR defaults to build/demo-tour (demo-tour-dpiN with --dpi).
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"

@@ -3,7 +3,14 @@
 # running a command as root, through sudo when the script is not root already, and the paths
 # handed to Windows programs.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export KELVO_BUILD_ROOT="${KELVO_BUILD_ROOT:-${root}/build}"
+# The CMake presets' folder, build/<arch> for each build, the Wine prefixes beside them. A second
+# build folder is a second checkout (git worktree add), whose scripts use its own.
+if [ -n "${KELVO_BUILD_ROOT:-}" ] && [ "${KELVO_BUILD_ROOT}" != "${root}/build" ]; then
+    echo "KELVO_BUILD_ROOT is not read any more: the build folder is build/ of the checkout," \
+        "as the CMake presets have it; for another, use another checkout (git worktree add)" >&2
+    exit 2
+fi
+export KELVO_BUILD_ROOT="${root}/build"
 
 # True until the script runs again under Xvfb (kelvo_rerun_in_xvfb).
 kelvo_outside_xvfb() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the release archives, one per architecture, after the set-up and both builds:
-# kelvo-preview-<version>-win32.zip and -win64.zip in build/packages (or $KELVO_BUILD_ROOT/packages),
+# kelvo-preview-<version>-win32.zip and -win64.zip in build/packages,
 # each with the stripped DLL and its debug file, the header, the CMake package config, the
 # documents and the demo host. Prints where they are.
 # Usage: scripts/package.sh

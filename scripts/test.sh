@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests under Wine on an Xvfb display.
 # Both builds, the 32-bit and the 64-bit DLL, each with its own tests; KELVO_ARCHS picks fewer
-# (for example KELVO_ARCHS=i686), KELVO_BUILD_ROOT another build folder, and the arguments go to
-# ctest (for example -R frame). --gtest-filter PATTERN runs only the GoogleTest cases it matches
+# (for example KELVO_ARCHS=i686), and the arguments go to ctest after its test preset (for
+# example -R frame). --gtest-filter PATTERN runs only the GoogleTest cases it matches
 # (for example 'Frame*'), in the test programs only. Without arguments the source checks of
 # scripts/check.sh (format, tidy and shellcheck) run too, after the tests.
 set -euo pipefail
@@ -39,8 +39,7 @@ trap kelvo_stop_prefixes EXIT
 status=0
 for arch in ${KELVO_ARCHS}; do
     echo "== tests, ${arch}"
-    ctest --test-dir "${KELVO_BUILD_ROOT}/${arch}" --output-on-failure --timeout 600 \
-        "${ctest_args[@]}" || status=1
+    (cd "${root}" && ctest --preset "${arch}" "${ctest_args[@]}") || status=1
 done
 if [ ${#ctest_args[@]} -eq 0 ]; then
     echo "== source checks"

@@ -40,6 +40,8 @@ check_format() {
 }
 
 # One file; its findings go to a log of its own, so that parallel runs do not mix their lines.
+# xargs calls it, through bash -c, where shellcheck cannot see the call.
+# shellcheck disable=SC2317
 tidy_one() {
     local file="${1#"${root}"/}"
     shift
@@ -85,13 +87,12 @@ check_tidy() {
     echo "tidy: ${#files[@]} files without findings (${arch} build)"
 }
 
-# Warnings and errors; shellcheck's notes of style and its guesses about unreachable code, which
-# it makes for functions that traps and xargs call, do not fail the check.
+# Every finding of every severity, down to its notes of style.
 check_shell() {
     local files=()
     mapfile -t files < <(cd "${root}" && git ls-files --cached --others --exclude-standard \
         'scripts/*.sh' .ci/run)
-    if ! (cd "${root}" && shellcheck --severity=warning "${files[@]}"); then
+    if ! (cd "${root}" && shellcheck --severity=style "${files[@]}"); then
         echo "shell: findings in the scripts above"
         return 1
     fi

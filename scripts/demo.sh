@@ -23,7 +23,10 @@ while [ $# -gt 0 ]; do
             bmp=(--bmp "$2")
             shift ;;
         --dpi)
-            [ $# -ge 2 ] && [ "$2" -ge 96 ] 2>/dev/null || { echo "demo.sh: --dpi needs a number of 96 or more" >&2; exit 2; }
+            if [ $# -lt 2 ] || ! [ "$2" -ge 96 ] 2>/dev/null; then
+                echo "demo.sh: --dpi needs a number of 96 or more" >&2
+                exit 2
+            fi
             export KELVO_DPI="$2"
             shift ;;
         --scanner) scanner=1 ;;

@@ -39,6 +39,8 @@ stop_saned() {
     kill -KILL -- "-${saned_pid}" 2>/dev/null
     saned_pid=""
 }
+# The EXIT trap calls it, which shellcheck does not follow.
+# shellcheck disable=SC2317
 cleanup() {
     [ -z "${watcher_pid}" ] || kill "${watcher_pid}" 2>/dev/null
     stop_saned
@@ -108,4 +110,4 @@ if [ -f "${outdir}/scans.txt" ]; then
 fi
 echo "Scans and screenshots: ${outdir}/*.png"
 echo "Log: ${outdir}/scan.log"
-exit ${status}
+exit "${status}"

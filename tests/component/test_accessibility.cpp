@@ -122,17 +122,6 @@ class AccessibilityTest : public PreviewTest
         MapWindowPoints(ImageWnd(), NULL, (POINT *)&part, 2);
         return part;
     }
-    void Scroll(int bar, int position)
-    {
-        SendMessageA(ImageWnd(), bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL,
-                     MAKEWPARAM(SB_THUMBPOSITION, position), 0);
-    }
-    int ScrollMax(int bar)
-    {
-        int lo = 0, hi = 0;
-        GetScrollRange(ImageWnd(), bar, &lo, &hi);
-        return hi;
-    }
 
     // One way of changing the frame, or its place or words, for each cause the host or the user
     // has.
@@ -153,7 +142,7 @@ class AccessibilityTest : public PreviewTest
         SIZE size = {96000, 76800};
         switch (cause) {
         case BY_SET_FRAME: T()->SetFrame(&frame); break;
-        case BY_SCROLL: Scroll(SB_VERT, 40); break;
+        case BY_SCROLL: ScrollTo(SB_VERT, 40); break;
         case BY_ZOOM_CLICK:
             T()->SetFlags(PF_ZOOM_TOOL);
             Mouse(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
@@ -260,8 +249,8 @@ TEST_F(AccessibilityTest, BoundsAreTheFramesVisiblePartAtEveryZoomAndScroll)
         setup.zoom = zoom;
         ASSERT_TRUE(Create());
         for (int at : {0, 1, 2}) { // the start, the middle and the end of each bar's range
-            Scroll(SB_HORZ, ScrollMax(SB_HORZ) * at / 2);
-            Scroll(SB_VERT, ScrollMax(SB_VERT) * at / 2);
+            ScrollTo(SB_HORZ, ScrollMax(SB_HORZ) * at / 2);
+            ScrollTo(SB_VERT, ScrollMax(SB_VERT) * at / 2);
             SCOPED_TRACE("zoom " + std::to_string(zoom) + ", scrolled " + std::to_string(at) +
                          "/2");
             RECT expected = ExpectedBounds();
@@ -345,7 +334,7 @@ TEST_F(AccessibilityTest, RulersReadTheirUnitAndTheVisibleRange)
     setup.flags = PF_FRAME_EDIT | PF_UNIT_CM;
     setup.zoom = 4;
     ASSERT_TRUE(Create());
-    Scroll(SB_VERT, ScrollMax(SB_VERT));
+    ScrollTo(SB_VERT, ScrollMax(SB_VERT));
     // Scrolled to the end, the view ends at the page's bottom edge.
     std::wstring vertical = ValueText(ProviderOf(RulerYWnd()));
     EXPECT_EQ(vertical.substr(0, 13), L"centimetres, ");

@@ -101,12 +101,6 @@ class FrameTest : public PreviewTest
         ClearApiCalls();
     }
 
-    RECT FramePx()
-    {
-        RECT r;
-        T()->GetFrameRect(&r);
-        return r;
-    }
     void SetFramePx(const RECT &px)
     {
         RECT d = Doc(px);
@@ -232,7 +226,7 @@ TEST_F(FrameTest, HoverCursorAndPressZoneFollowTheZoneTable)
         setup.arrowCursor = Sys(IDC_NO); // plays no part in frame editing
         setup.frame = Doc(FRAME);
         Start();
-        ASSERT_EQ(FramePx(), FRAME);
+        ASSERT_EQ(FrameRect(), FRAME);
         HCURSOR moveCursor = hostCursors ? hostMove : Sys(IDC_SIZEALL);
         HCURSOR newCursor = hostCursors ? hostNew : Sys(IDC_CROSS);
 
@@ -315,7 +309,7 @@ TEST_F(FrameTest, EdgeDragSizesTheBandAndCommitsAtRelease)
     EXPECT_EQ(sizing[0].frame, Doc(Rect(100, 100, 170, 150)));
     EXPECT_EQ(sizing[1].frame, Doc(Rect(100, 100, 180, 150)));
     EXPECT_EQ(sizing[2].context, TEST_CONTEXT);
-    EXPECT_EQ(FramePx(), FRAME); // nothing changes before the release
+    EXPECT_EQ(FrameRect(), FRAME); // nothing changes before the release
     EXPECT_TRUE(AntsTimerCalls("SetTimer").empty());
 
     Release(180, 130);
@@ -326,7 +320,7 @@ TEST_F(FrameTest, EdgeDragSizesTheBandAndCommitsAtRelease)
     std::vector<Notification> set = NotificationsWith(PN_FRAME_SET);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].frame, Doc(Rect(100, 100, 180, 150)));
-    EXPECT_EQ(FramePx(), Rect(100, 100, 180, 150));
+    EXPECT_EQ(FrameRect(), Rect(100, 100, 180, 150));
     EXPECT_EQ(LiveGdiObjects(), gdiObjects);
     EXPECT_EQ(LiveDeviceContexts(), 0);
 }
@@ -352,7 +346,7 @@ TEST_F(FrameTest, MoveDragConfinesThePointerAndReportsMoving)
     Release(150, 130);
     EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_MOVING, PN_FRAME_MOVING, PN_FRAME_MOVED}));
     EXPECT_EQ(Notifications().back().frame, Doc(Rect(120, 105, 180, 155)));
-    EXPECT_EQ(FramePx(), Rect(120, 105, 180, 155));
+    EXPECT_EQ(FrameRect(), Rect(120, 105, 180, 155));
 }
 
 // A frame as wide as the image: the clip is one pixel wide, so it moves only vertically.
@@ -378,7 +372,7 @@ TEST_F(FrameTest, NewFrameDragDrawsFromThePressPoint)
     EXPECT_EQ(sizing[1].frame, Doc(Rect(230, 180, 250, 200)));
     Release(230, 180);
     EXPECT_EQ(NotificationsWith(PN_FRAME_SET).size(), 1u);
-    EXPECT_EQ(FramePx(), Rect(230, 180, 250, 200));
+    EXPECT_EQ(FrameRect(), Rect(230, 180, 250, 200));
 }
 
 struct ClickCase {
@@ -409,7 +403,7 @@ TEST_F(FrameTest, ClicksWithoutMoving)
         Click(c.x, c.y);
         ASSERT_EQ(Codes(), std::vector<int>{c.code});
         EXPECT_EQ(Notifications()[0].frame, Doc(c.frame));
-        EXPECT_EQ(FramePx(), c.frame);
+        EXPECT_EQ(FrameRect(), c.frame);
     }
 }
 
@@ -430,7 +424,7 @@ TEST_F(FrameTest, EdgeDraggedPastTheOppositeOne)
     ASSERT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
     EXPECT_EQ(Notifications()[0].frame, Doc(Rect(160, 100, 200, 150)));
     EXPECT_EQ(Notifications()[1].frame, Doc(Rect(160, 100, 200, 150)));
-    EXPECT_EQ(FramePx(), Rect(160, 100, 200, 150));
+    EXPECT_EQ(FrameRect(), Rect(160, 100, 200, 150));
 }
 
 // A frame dragged below the minimum grows from its left (top) edge.
@@ -438,9 +432,9 @@ TEST_F(FrameTest, FrameSmallerThanTheMinimumGrowsRightAndDown)
 {
     Start();
     Drag(160, 125, 105, 125);
-    EXPECT_EQ(FramePx(), Rect(100, 100, 100 + MIN_PX, 150));
+    EXPECT_EQ(FrameRect(), Rect(100, 100, 100 + MIN_PX, 150));
     Drag(110, 150, 110, 103);
-    EXPECT_EQ(FramePx(), Rect(100, 100, 100 + MIN_PX, 100 + MIN_PX));
+    EXPECT_EQ(FrameRect(), Rect(100, 100, 100 + MIN_PX, 100 + MIN_PX));
 }
 
 // minW = trunc((1.2699999809265137 cm x pixelsPerCm) x zoom + 0.8999999761581421). A 254-pixel
@@ -468,7 +462,7 @@ TEST_F(FrameTest, MinimumFrameSizeInPixels)
         T()->GetImageSize(&extent);
         ASSERT_EQ(extent.cx, 254 * c.zoom);
         Click(50, 50);
-        EXPECT_EQ(FramePx(), Rect(50, 50, 50 + c.minPx, 50 + c.minPx));
+        EXPECT_EQ(FrameRect(), Rect(50, 50, 50 + c.minPx, 50 + c.minPx));
     }
 }
 
@@ -492,7 +486,7 @@ TEST_F(FrameTest, DoubleClickSelectsTheVisibleImage)
         RECT client;
         GetClientRect(ImageWnd(), &client);
         RECT visible = zoom == 1 ? Rect(0, 0, 232, 300) : client;
-        EXPECT_EQ(FramePx(), visible);
+        EXPECT_EQ(FrameRect(), visible);
         if (zoom == 1) {
             EXPECT_EQ(Notifications()[1].frame, Rect(0, 0, 81600, 105600));
         }
@@ -507,7 +501,7 @@ TEST_F(FrameTest, CancelModeCommitsTheBand)
     MoveHeld(190, 125);
     SendMessageA(ImageWnd(), WM_CANCELMODE, 0, 0);
     EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
-    EXPECT_EQ(FramePx(), Rect(100, 100, 190, 150));
+    EXPECT_EQ(FrameRect(), Rect(100, 100, 190, 150));
     EXPECT_EQ(GetCapture(), (HWND)NULL);
     EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{100});
 }
@@ -577,7 +571,7 @@ TEST_F(FrameTest, PressBesideAScrollBarStartsNoDrag)
     POINT beside[] = {{client.right - 1, 100}, {300, client.bottom - 1}};
     for (POINT p : beside) {
         SCOPED_TRACE(testing::Message() << "press at " << p.x << ", " << p.y);
-        RECT before = FramePx();
+        RECT before = FrameRect();
         SetCursor(Sys(IDC_IBEAM));
         ClearApiCalls();
         Notifications().clear();
@@ -592,7 +586,7 @@ TEST_F(FrameTest, PressBesideAScrollBarStartsNoDrag)
         EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(0, 0, 0, 0)});
         EXPECT_TRUE(ApiCallsNamed("CreatePen").empty()); // no band
         EXPECT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
-        EXPECT_EQ(FramePx(), before);
+        EXPECT_EQ(FrameRect(), before);
         EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{100});
     }
 }
@@ -643,7 +637,7 @@ TEST_F(FrameTest, APressFromAnotherModeDoesNotSwallowTheNextDrag)
         Release(350, 280);
         ASSERT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
         EXPECT_EQ(Notifications()[1].frame, Doc(Rect(300, 230, 350, 280)));
-        EXPECT_EQ(FramePx(), Rect(300, 230, 350, 280));
+        EXPECT_EQ(FrameRect(), Rect(300, 230, 350, 280));
         SetFramePx(FRAME);
     }
     // A frame-edit release with no press of its own reports nothing.
@@ -658,21 +652,21 @@ TEST_F(FrameTest, CommittedFrameNeverLeavesTheImage)
 {
     Start();
     Drag(250, 200, -100, -80); // a new frame drawn up and left past the image
-    EXPECT_EQ(FramePx(), Rect(0, 0, 250, 200));
+    EXPECT_EQ(FrameRect(), Rect(0, 0, 250, 200));
     SetFramePx(FRAME);
     Drag(130, 125, -470, 125); // moved 600 pixels left: stops at the edge, its size kept
-    EXPECT_EQ(FramePx(), Rect(0, 100, 60, 150));
+    EXPECT_EQ(FrameRect(), Rect(0, 100, 60, 150));
     SetFramePx(FRAME);
     Drag(130, 125, 130, 625); // moved 500 pixels down
-    EXPECT_EQ(FramePx(), Rect(100, 250, 160, 300));
+    EXPECT_EQ(FrameRect(), Rect(100, 250, 160, 300));
     SetFramePx(FRAME);
     Drag(100, 125, -300, 125); // the left edge dragged far out
-    EXPECT_EQ(FramePx(), Rect(0, 100, 160, 150));
+    EXPECT_EQ(FrameRect(), Rect(0, 100, 160, 150));
 
     T()->SetMinFrameSize(20.0, 1.0); // wider than the 10 inch document
     Notifications().clear();
     Click(250, 200);
-    EXPECT_EQ(FramePx(), Rect(0, 200, 400, 240));
+    EXPECT_EQ(FrameRect(), Rect(0, 200, 400, 240));
     ASSERT_EQ(Codes(), std::vector<int>{PN_FRAME_SET});
     EXPECT_EQ(Notifications()[0].frame, Rect(0, 48000, DOC_W, 57600));
 }
@@ -722,12 +716,12 @@ TEST_F(FrameTest, DragsPastTheImageGiveTheFramesTheClipWould)
             PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(beyond.x, beyond.y));
             PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(beyond.x, beyond.y));
             PumpMessages();
-            RECT unclipped = FramePx();
+            RECT unclipped = FrameRect();
             RECT doc = Notifications().back().frame;
 
             SetFramePx(FRAME);
             Drag(press.press.x, press.press.y, held.x, held.y);
-            EXPECT_EQ(unclipped, FramePx());
+            EXPECT_EQ(unclipped, FrameRect());
             EXPECT_EQ(doc, Notifications().back().frame);
             EXPECT_GE(unclipped.left, 0);
             EXPECT_GE(unclipped.top, 0);
@@ -888,7 +882,7 @@ TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItAndReportTheFrame)
         EXPECT_EQ(GetCapture(), (HWND)NULL);
         EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(0, 0, 0, 0)});
         EXPECT_EQ(GetCursor(), Sys(IDC_IBEAM));
-        EXPECT_EQ(FramePx(), held);
+        EXPECT_EQ(FrameRect(), held);
         if (!c.disabled) {
             EXPECT_EQ(Block(w, bandArea), before);
             EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{200});
@@ -904,7 +898,7 @@ TEST_F(FrameTest, FlagsThatCutOffAHeldPressEndItAndReportTheFrame)
         EXPECT_TRUE(Notifications().empty());
         Drag(160, 125, 170, 125);
         EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
-        EXPECT_EQ(FramePx(), Rect(100, 100, 170, 150));
+        EXPECT_EQ(FrameRect(), Rect(100, 100, 170, 150));
         SetFramePx(FRAME);
     }
 }
@@ -937,7 +931,7 @@ TEST_F(FrameTest, ACaptureTakenByAnotherWindowEndsThePress)
         SetCapture(other);
         ASSERT_EQ(Codes(), std::vector<int>{c.code});
         EXPECT_EQ(Notifications()[0].frame, Doc(c.frame));
-        EXPECT_EQ(FramePx(), c.frame);
+        EXPECT_EQ(FrameRect(), c.frame);
         EXPECT_EQ(GetCapture(), other);
         EXPECT_EQ(ClipsSet(), std::vector<RECT>{Rect(0, 0, 0, 0)});
         EXPECT_EQ(AntsTimerCalls("SetTimer"), std::vector<UINT_PTR>{100});
@@ -1051,8 +1045,8 @@ TEST_F(FrameTest, AClickAfterABadHostFrameReportsAFrameInsideTheDocument)
                     << r.left << " " << r.right;
                 EXPECT_TRUE(0 <= r.top && r.top <= r.bottom && r.bottom <= DOC_H)
                     << r.top << " " << r.bottom;
-                EXPECT_EQ(FramePx(), Rect(r.left / unitsPerPx, r.top / unitsPerPx,
-                                          r.right / unitsPerPx, r.bottom / unitsPerPx));
+                EXPECT_EQ(FrameRect(), Rect(r.left / unitsPerPx, r.top / unitsPerPx,
+                                            r.right / unitsPerPx, r.bottom / unitsPerPx));
             }
         }
     }
@@ -1068,7 +1062,7 @@ TEST_F(FrameTest, FlagsThatKeepFrameEditingLeaveAHeldPressAlone)
     EXPECT_EQ(GetCapture(), ImageWnd());
     Release(180, 125);
     EXPECT_EQ(Codes(), (std::vector<int>{PN_FRAME_SIZING, PN_FRAME_SET}));
-    EXPECT_EQ(FramePx(), Rect(100, 100, 180, 150));
+    EXPECT_EQ(FrameRect(), Rect(100, 100, 180, 150));
 }
 
 // ---- the rubber band
@@ -1186,12 +1180,6 @@ std::vector<AntPixel> PixelsSet()
 class AntsTest : public FrameTest
 {
   protected:
-    RECT Client()
-    {
-        RECT r;
-        GetClientRect(ImageWnd(), &r);
-        return r;
-    }
     std::vector<AntPixel> TickPixels()
     {
         ClearApiCalls();
@@ -1203,13 +1191,13 @@ class AntsTest : public FrameTest
     Dash TickAndInfer()
     {
         SetFramePx(FRAME);
-        RECT r = FramePx();
+        RECT r = FrameRect();
         std::vector<AntPixel> drawn = TickPixels();
         int matches = 0;
         Dash found = {0, 0};
         for (int count = 0; count < 4; count++)
             for (int phase = 0; phase < 2; phase++)
-                if (DashWalk(r, Dash{count, phase}, Client()) == drawn) {
+                if (DashWalk(r, Dash{count, phase}, ImageClient()) == drawn) {
                     found = Dash{count, phase};
                     matches++;
                 }
@@ -1226,13 +1214,13 @@ TEST_F(AntsTest, EachTickMovesTheDashWalkOnePixel)
     Dash d = TickAndInfer();
     std::vector<AntPixel> first = TickPixels(), previous = first;
     d = NextTick(d);
-    EXPECT_EQ(first, DashWalk(FRAME, d, Client()));
+    EXPECT_EQ(first, DashWalk(FRAME, d, ImageClient()));
     EXPECT_EQ(first.size(), 2u * (60 + 50) - 2);
     for (int tick = 2; tick <= 8; tick++) {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
         std::vector<AntPixel> now = TickPixels();
         d = NextTick(d);
-        ASSERT_EQ(now, DashWalk(FRAME, d, Client()));
+        ASSERT_EQ(now, DashWalk(FRAME, d, ImageClient()));
         for (size_t i = 1; i < now.size(); i++)
             ASSERT_EQ(now[i].colour, previous[i - 1].colour) << "walk pixel " << i;
         previous = now;
@@ -1273,8 +1261,8 @@ TEST_F(AntsTest, FramesOfEveryShapeFollowTheWalk)
         Dash d = NextTick(TickAndInfer());
         RECT doc = c.doc;
         T()->SetFrame(&doc);
-        RECT r = FramePx(); // no scrolling: client coordinates
-        std::vector<AntPixel> expected = DashWalk(r, d, Client());
+        RECT r = FrameRect(); // no scrolling: client coordinates
+        std::vector<AntPixel> expected = DashWalk(r, d, ImageClient());
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(TickPixels(), expected);
     }
@@ -1293,13 +1281,13 @@ TEST_F(AntsTest, FlagsThatStopTheAntsFreezeTheCounters)
         for (int i = 0; i < 3; i++)
             EXPECT_TRUE(TickPixels().empty());
         T()->SetFlags(PF_FRAME_EDIT);
-        EXPECT_EQ(TickPixels(), DashWalk(FRAME, NextTick(d), Client()));
+        EXPECT_EQ(TickPixels(), DashWalk(FRAME, NextTick(d), ImageClient()));
     }
     Dash d = TickAndInfer();
     ClearApiCalls();
     SendMessageA(ImageWnd(), WM_TIMER, 1302, 0);
     EXPECT_TRUE(PixelsSet().empty());
-    EXPECT_EQ(TickPixels(), DashWalk(FRAME, NextTick(d), Client()));
+    EXPECT_EQ(TickPixels(), DashWalk(FRAME, NextTick(d), ImageClient()));
 }
 
 } // namespace

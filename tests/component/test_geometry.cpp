@@ -70,19 +70,6 @@ class GeometryTest : public PreviewTest
         T()->GetImageSize(&s);
         return s;
     }
-    RECT FrameRect()
-    {
-        RECT r = {-1, -1, -1, -1};
-        T()->GetFrameRect(&r);
-        return r;
-    }
-    int ScrollMax(int bar)
-    {
-        int low = -1, high = -1;
-        GetScrollRange(ImageWnd(), bar, &low, &high);
-        return high;
-    }
-    int ScrollPos(int bar) { return GetScrollPos(ImageWnd(), bar); }
     bool BarShown(int bar)
     {
         LONG style = GetWindowLongA(ImageWnd(), GWL_STYLE);

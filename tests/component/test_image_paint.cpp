@@ -71,7 +71,7 @@ TEST_F(ImageWindowTest, DisabledPaintsOnlyTheDisabledColour)
     RECT across = {f.left + 5, f.top + 5, f.left + 200, f.top + 60};
     for (const RECT *u : {(const RECT *)NULL, (const RECT *)&across}) {
         Screen s = PaintAndCapture(u);
-        EXPECT_TRUE(ScreenShows(s, u ? *u : ClientRect(), scene));
+        EXPECT_TRUE(ScreenShows(s, u ? *u : ImageClient(), scene));
         EXPECT_TRUE(ServiceCalls().empty());
         EXPECT_TRUE(ApiCallsNamed("StretchDIBits").empty());
     }
@@ -84,7 +84,7 @@ TEST_F(ImageWindowTest, WithoutPreviewTheExtentIsWhite)
     RECT inside = {100, 20, 300, 120};
     for (const RECT *u : {(const RECT *)NULL, (const RECT *)&inside}) {
         Screen s = PaintAndCapture(u);
-        EXPECT_TRUE(ScreenShows(s, u ? *u : ClientRect(), BaseScene(NULL)));
+        EXPECT_TRUE(ScreenShows(s, u ? *u : ImageClient(), BaseScene(NULL)));
         EXPECT_TRUE(ServiceCalls().empty());
     }
 }
@@ -114,7 +114,7 @@ TEST_F(ImageWindowTest, AnExactlyFittingPreviewIsDrawnFromItsOwnHandle)
         preview->flags = 0x8 | 0x2;
         T()->SetImages(preview, NULL);
         Screen s = PaintAndCapture(NULL);
-        EXPECT_TRUE(ScreenShows(s, ClientRect(), BaseScene(preview)));
+        EXPECT_TRUE(ScreenShows(s, ImageClient(), BaseScene(preview)));
         EXPECT_TRUE(ServiceCalls().empty());
         std::vector<ApiCall> draws = ApiCallsNamed("StretchDIBits");
         ASSERT_EQ(1u, draws.size());
@@ -180,7 +180,7 @@ TEST_F(ImageWindowTest, ScrolledRepaintsAskForTheVisibleRegionAndReleaseIt)
         for (const Step &s : c.scrolls)
             EXPECT_EQ(0, SendMessageA(ImageWnd(), s.message, s.keys, 0));
         HWND w = ImageWnd();
-        RECT client = ClientRect();
+        RECT client = ImageClient();
         int hPos = GetScrollPos(w, SB_HORZ), vPos = GetScrollPos(w, SB_VERT);
         Scene scene = BaseScene(preview);
         // The preview moves by the scroll position, the same offset that places the frame.
@@ -315,7 +315,7 @@ TEST_F(ImageWindowTest, OverlayCoversTheFrameFromItsTopLeftCorner)
             RECT u = c.update;
             OffsetRect(&u, f.left, f.top);
             if (whole)
-                u = ClientRect();
+                u = ImageClient();
             Screen s = PaintAndCapture(whole ? NULL : &u);
 
             EXPECT_EQ(c.tried ? 0x80000101u : 0x80000109u, overlay->flags);
@@ -378,7 +378,7 @@ TEST_F(ImageWindowTest, WithoutAnImageServiceOnlyWholeImagesAreDrawn)
     Screen all = PaintAndCapture(NULL);
     Scene scene = BaseScene(setup.previewImage);
     scene.overlay = overlay;
-    EXPECT_TRUE(ScreenShows(all, ClientRect(), scene));
+    EXPECT_TRUE(ScreenShows(all, ImageClient(), scene));
 
     RECT across = {f.left - 10, f.top + 10, f.left + 40, f.top + 50};
     Screen part = PaintAndCapture(&across);
@@ -405,7 +405,7 @@ TEST_F(ImageWindowTest, AHandleWithoutABlockPaintsAsNoImage)
         ImageHandle *preview = c.blocklessPreview ? blockless : Keep(MakePreview(232, 300, false));
         T()->SetImages(preview, c.blocklessOverlay ? blockless : NULL);
         Screen s = PaintAndCapture(NULL);
-        EXPECT_TRUE(ScreenShows(s, ClientRect(), BaseScene(c.blocklessPreview ? NULL : preview)));
+        EXPECT_TRUE(ScreenShows(s, ImageClient(), BaseScene(c.blocklessPreview ? NULL : preview)));
         EXPECT_TRUE(ServiceCalls().empty());
     }
 }
@@ -434,7 +434,7 @@ TEST_F(ImageWindowTest, ARegionReachingPastTheImageIsCutAndTheRestShowsTheBackgr
     Scene scene = BaseScene(setup.previewImage);
     scene.sx = region.left - draws[0].x; // the image's column shown at client x 0
     scene.sy = region.top - draws[0].y;
-    EXPECT_TRUE(ScreenShows(s, ClientRect(), scene));
+    EXPECT_TRUE(ScreenShows(s, ImageClient(), scene));
 }
 
 // Width and height fields that disagree with the block's header or lie outright: every region

@@ -484,7 +484,7 @@ TEST_F(ImageWindowTest, FrozenOrInputLockedIgnoresTheMouseButScrollsPointsAndPai
             Screen s = PaintAndCapture(NULL);
             Scene scene = BaseScene(setup.previewImage);
             scene.sx = 1; // the preview moves by the scroll position
-            EXPECT_TRUE(ScreenShows(s, ClientRect(), scene));
+            EXPECT_TRUE(ScreenShows(s, ImageClient(), scene));
         }
     }
 }
@@ -548,7 +548,7 @@ TEST_F(ImageWindowTest, CursorChoice)
         setup.zoomCursor = c.hostZoomCursor ? zoomCursor : NULL;
         setup.arrowCursor = c.hostArrow ? hostArrow : NULL;
         Recreate();
-        RECT a = ClientRect();
+        RECT a = ImageClient();
         POINT p = {0, 0};
         switch (c.spot) {
         case CENTER: p = {a.right / 2, a.bottom / 2}; break;

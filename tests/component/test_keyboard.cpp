@@ -66,31 +66,6 @@ class KeyboardTest : public PreviewTest
     }
     LRESULT Char(char c) { return SendMessageA(ImageWnd(), WM_CHAR, (WPARAM)c, 1); }
 
-    void ScrollTo(int bar, int pos)
-    {
-        SendMessageA(ImageWnd(), bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL,
-                     MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
-    }
-    int Pos(int bar) { return GetScrollPos(ImageWnd(), bar); }
-    int Max(int bar)
-    {
-        int lo = 0, hi = 0;
-        GetScrollRange(ImageWnd(), bar, &lo, &hi);
-        return hi;
-    }
-    RECT Client()
-    {
-        RECT r;
-        GetClientRect(ImageWnd(), &r);
-        return r;
-    }
-    // The frame in pixels of the magnified image, from the document's corner.
-    RECT FramePixels()
-    {
-        RECT r;
-        T()->GetFrameRect(&r);
-        return r;
-    }
     // The frame as the host last heard it.
     RECT LastReported()
     {
@@ -151,12 +126,12 @@ TEST_P(ArrowKeys, MoveOrSizeTheFrameByImagePixels)
     ASSERT_TRUE(Create());
     int sx = 0, sy = 0;
     if (c.scroll != AT_START) {
-        sx = c.scroll == AT_END ? Max(SB_HORZ) : Max(SB_HORZ) / 2;
-        sy = c.scroll == AT_END ? Max(SB_VERT) : Max(SB_VERT) / 2;
+        sx = c.scroll == AT_END ? ScrollMax(SB_HORZ) : ScrollMax(SB_HORZ) / 2;
+        sy = c.scroll == AT_END ? ScrollMax(SB_VERT) : ScrollMax(SB_VERT) / 2;
         ScrollTo(SB_HORZ, sx);
         ScrollTo(SB_VERT, sy);
-        ASSERT_EQ(Pos(SB_HORZ), sx);
-        ASSERT_EQ(Pos(SB_VERT), sy);
+        ASSERT_EQ(ScrollPos(SB_HORZ), sx);
+        ASSERT_EQ(ScrollPos(SB_VERT), sy);
     }
     // A 120 x 100 pixel frame well inside the view, whatever the scroll position, and above the
     // minimum size at every zoom.
@@ -164,7 +139,7 @@ TEST_P(ArrowKeys, MoveOrSizeTheFrameByImagePixels)
     RECT startPx = Rect(sx + 100, sy + 80, sx + 220, sy + 180);
     RECT start = Rect(startPx.left * u, startPx.top * u, startPx.right * u, startPx.bottom * u);
     SetFrame(start);
-    ASSERT_EQ(FramePixels(), startPx);
+    ASSERT_EQ(FrameRect(), startPx);
 
     EXPECT_EQ(Key(c.key, c.modifiers), 0);
 
@@ -185,10 +160,10 @@ TEST_P(ArrowKeys, MoveOrSizeTheFrameByImagePixels)
     EXPECT_EQ(Notifications()[0].code, edge ? PN_FRAME_SET : PN_FRAME_MOVED);
     EXPECT_EQ(Notifications()[0].frame, expect);
     EXPECT_EQ(Notifications()[0].context, TEST_CONTEXT);
-    EXPECT_EQ(FramePixels(), expectPx);
+    EXPECT_EQ(FrameRect(), expectPx);
     // The frame stayed in view, so the view did not move.
-    EXPECT_EQ(Pos(SB_HORZ), sx);
-    EXPECT_EQ(Pos(SB_VERT), sy);
+    EXPECT_EQ(ScrollPos(SB_HORZ), sx);
+    EXPECT_EQ(ScrollPos(SB_VERT), sy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArrowKeys, ::testing::ValuesIn(ArrowCases()));
@@ -220,7 +195,7 @@ TEST_P(BlockedKeys, ChangeNothing)
         T()->Enable(FALSE);
     RECT doc = Rect(24000, 24000, 36000, 36000);
     SetFrame(doc);
-    RECT before = FramePixels();
+    RECT before = FrameRect();
     const WPARAM arrows[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
     for (WPARAM key : arrows)
         for (int modifiers = PLAIN; modifiers <= SHIFT_CTRL; modifiers++)
@@ -234,8 +209,8 @@ TEST_P(BlockedKeys, ChangeNothing)
         Char('+');
         Char('-');
         EXPECT_FALSE(TabStop());
-        EXPECT_EQ(Pos(SB_HORZ), 0);
-        EXPECT_EQ(Pos(SB_VERT), 0);
+        EXPECT_EQ(ScrollPos(SB_HORZ), 0);
+        EXPECT_EQ(ScrollPos(SB_VERT), 0);
         EXPECT_EQ(SendMessageA(ImageWnd(), WM_GETDLGCODE, 0, 0), 0);
     }
     if (!keyboard || c.disabled || (c.flags & (PF_FROZEN | PF_INPUT_LOCKED))) {
@@ -243,7 +218,7 @@ TEST_P(BlockedKeys, ChangeNothing)
         EXPECT_TRUE(NotificationsWith(PN_ZOOM_CHANGED).empty());
     }
     EXPECT_TRUE(Notifications().empty());
-    EXPECT_EQ(FramePixels(), before);
+    EXPECT_EQ(FrameRect(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,7 +300,7 @@ TEST_F(KeyboardTest, MovesKeepTheSizeAndDoNotDrift)
     ASSERT_TRUE(Create());
     RECT start = Rect(9601, 9599, 48003, 47997);
     SetFrame(start);
-    RECT startPx = FramePixels();
+    RECT startPx = FrameRect();
     for (int i = 0; i < 25; i++)
         Key(VK_RIGHT);
     for (int i = 0; i < 7; i++)
@@ -333,15 +308,15 @@ TEST_F(KeyboardTest, MovesKeepTheSizeAndDoNotDrift)
     RECT end = LastReported();
     EXPECT_EQ(end.right - end.left, start.right - start.left);
     EXPECT_EQ(end.bottom - end.top, start.bottom - start.top);
-    EXPECT_EQ(FramePixels().left, startPx.left + 25);
-    EXPECT_EQ(FramePixels().top, startPx.top + 70);
+    EXPECT_EQ(FrameRect().left, startPx.left + 25);
+    EXPECT_EQ(FrameRect().top, startPx.top + 70);
     // And back: the frame returns to its first pixels.
     for (int i = 0; i < 25; i++)
         Key(VK_LEFT);
     for (int i = 0; i < 7; i++)
         Key(VK_UP, CTRL);
-    EXPECT_EQ(FramePixels().left, startPx.left);
-    EXPECT_EQ(FramePixels().top, startPx.top);
+    EXPECT_EQ(FrameRect().left, startPx.left);
+    EXPECT_EQ(FrameRect().top, startPx.top);
     EXPECT_EQ(NotificationsWith(PN_FRAME_MOVED).size(), 64u);
 }
 
@@ -353,13 +328,13 @@ TEST_F(KeyboardTest, TheViewFollowsTheMovedFrame)
 {
     setup.zoom = 2; // 800 x 600 pixels, a client area of 383 x 283
     ASSERT_TRUE(Create());
-    int viewW = Client().right, viewH = Client().bottom;
+    int viewW = ImageClient().right, viewH = ImageClient().bottom;
     // The frame's last column on the view's last one.
     SetFrame(Rect((viewW - 40) * 120, 100 * 120, viewW * 120, 140 * 120));
     Key(VK_RIGHT, CTRL);
-    EXPECT_EQ(Pos(SB_HORZ), 10);
-    EXPECT_EQ(FramePixels().right, viewW + 10);
-    EXPECT_EQ(Pos(SB_VERT), 0);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 10);
+    EXPECT_EQ(FrameRect().right, viewW + 10);
+    EXPECT_EQ(ScrollPos(SB_VERT), 0);
     WindowPixels ruler = CaptureWindow(RulerXWnd());
     ScrollTo(SB_HORZ, 0);
     ScrollTo(SB_HORZ, 10);
@@ -369,25 +344,25 @@ TEST_F(KeyboardTest, TheViewFollowsTheMovedFrame)
     // Back left past the view's first column.
     SetFrame(Rect(12 * 120, 100 * 120, 52 * 120, 140 * 120));
     Key(VK_LEFT, CTRL);
-    EXPECT_EQ(Pos(SB_HORZ), 2);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 2);
     // The bottom edge dragged down past the view, with Shift.
     SetFrame(Rect(100 * 120, (viewH - 50) * 120, 140 * 120, viewH * 120));
     Key(VK_DOWN, SHIFT);
-    EXPECT_EQ(Pos(SB_VERT), 1);
+    EXPECT_EQ(ScrollPos(SB_VERT), 1);
     // A frame wider than the view keeps its leading edge in view.
     SetFrame(Rect(50 * 120, 0, 650 * 120, 50 * 120));
     ScrollTo(SB_HORZ, 0);
     Key(VK_RIGHT);
-    EXPECT_EQ(Pos(SB_HORZ), 651 - viewW);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 651 - viewW);
     Key(VK_LEFT, CTRL);
-    EXPECT_EQ(Pos(SB_HORZ), 41);
-    EXPECT_EQ(FramePixels().left, 41);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 41);
+    EXPECT_EQ(FrameRect().left, 41);
     // At the document's far corner the frame stops, and its last pixels are the view's.
     SetFrame(Rect(DOC_W - 40 * 120, DOC_H - 40 * 120, DOC_W, DOC_H));
     Key(VK_RIGHT);
     Key(VK_DOWN);
-    EXPECT_EQ(Pos(SB_HORZ), 800 - viewW);
-    EXPECT_EQ(Pos(SB_VERT), 600 - viewH);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 800 - viewW);
+    EXPECT_EQ(ScrollPos(SB_VERT), 600 - viewH);
 }
 
 // Page Up and Down, Home and End scroll the vertical bar; with Ctrl the horizontal one. They do
@@ -397,22 +372,22 @@ TEST_F(KeyboardTest, PageKeysScrollAsTheBarsDo)
     setup.zoom = 2;
     setup.flags = PF_ZOOM_TOOL | PF_KEYBOARD;
     ASSERT_TRUE(Create());
-    int hPage = Max(SB_HORZ) / 10, vPage = Max(SB_VERT) / 10;
+    int hPage = ScrollMax(SB_HORZ) / 10, vPage = ScrollMax(SB_VERT) / 10;
     Key(VK_NEXT);
-    EXPECT_EQ(Pos(SB_VERT), vPage);
-    EXPECT_EQ(Pos(SB_HORZ), 0);
+    EXPECT_EQ(ScrollPos(SB_VERT), vPage);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 0);
     Key(VK_NEXT, CTRL);
-    EXPECT_EQ(Pos(SB_HORZ), hPage);
+    EXPECT_EQ(ScrollPos(SB_HORZ), hPage);
     Key(VK_END);
-    EXPECT_EQ(Pos(SB_VERT), Max(SB_VERT));
+    EXPECT_EQ(ScrollPos(SB_VERT), ScrollMax(SB_VERT));
     Key(VK_END, CTRL);
-    EXPECT_EQ(Pos(SB_HORZ), Max(SB_HORZ));
+    EXPECT_EQ(ScrollPos(SB_HORZ), ScrollMax(SB_HORZ));
     Key(VK_PRIOR);
-    EXPECT_EQ(Pos(SB_VERT), Max(SB_VERT) - vPage);
+    EXPECT_EQ(ScrollPos(SB_VERT), ScrollMax(SB_VERT) - vPage);
     Key(VK_HOME, CTRL);
-    EXPECT_EQ(Pos(SB_HORZ), 0);
+    EXPECT_EQ(ScrollPos(SB_HORZ), 0);
     Key(VK_HOME);
-    EXPECT_EQ(Pos(SB_VERT), 0);
+    EXPECT_EQ(ScrollPos(SB_VERT), 0);
     EXPECT_TRUE(Notifications().empty());
 }
 
@@ -432,8 +407,8 @@ TEST_F(KeyboardTest, PlusAndMinusZoomOntoTheFrame)
     T()->GetImageSize(&size);
     EXPECT_EQ(size.cx, 800);
     // The frame's centre, pixel 450 x 350 at zoom 2, in the view's middle.
-    EXPECT_LE(abs(Pos(SB_HORZ) + Client().right / 2 - 450), 1);
-    EXPECT_LE(abs(Pos(SB_VERT) + Client().bottom / 2 - 350), 1);
+    EXPECT_LE(abs(ScrollPos(SB_HORZ) + ImageClient().right / 2 - 450), 1);
+    EXPECT_LE(abs(ScrollPos(SB_VERT) + ImageClient().bottom / 2 - 350), 1);
     Char('+');
     Char('+'); // at maxZoom: nothing
     EXPECT_EQ(NotificationsWith(PN_ZOOM_CHANGED).size(), 2u);
@@ -479,7 +454,7 @@ TEST_F(KeyboardTest, EscapePutsTheBandAwayAndKeepsTheFrame)
         Mouse(WM_MOUSEMOVE, p.x + 40, p.y + 30, MK_LBUTTON);
         Mouse(WM_LBUTTONUP, p.x + 40, p.y + 30);
         EXPECT_EQ(Notifications().size(), heard);
-        EXPECT_EQ(FramePixels(), Rect(100, 100, 150, 150));
+        EXPECT_EQ(FrameRect(), Rect(100, 100, 150, 150));
     }
     Notifications().clear();
     Key(VK_ESCAPE);
@@ -526,10 +501,10 @@ TEST_F(KeyboardTest, TabReachesTheImageWindowInTheDialogsOrder)
 
     // An arrow on the focused window goes to it through the dialog manager.
     SetFocus(ImageWnd());
-    RECT px = FramePixels();
+    RECT px = FrameRect();
     MSG right = {ImageWnd(), WM_KEYDOWN, VK_RIGHT, 1, 0, {0, 0}};
     EXPECT_TRUE(IsDialogMessageA(dialog, &right));
-    EXPECT_EQ(FramePixels().left, px.left + 1);
+    EXPECT_EQ(FrameRect().left, px.left + 1);
     LRESULT code = SendMessageA(ImageWnd(), WM_GETDLGCODE, 0, 0);
     EXPECT_EQ(code & (DLGC_WANTARROWS | DLGC_WANTCHARS),
               (LRESULT)(DLGC_WANTARROWS | DLGC_WANTCHARS));
@@ -620,7 +595,7 @@ TEST_F(KeyboardTest, TheFocusCueFollowsTheFocusAndTheCueState)
     std::vector<POINT> around = Changed(hiddenUnfocused, CaptureWindow(ImageWnd()));
     EXPECT_GT(around.size(), 200u);
     for (POINT p : around)
-        EXPECT_TRUE(OnOutline(p, Client())) << p.x << ", " << p.y;
+        EXPECT_TRUE(OnOutline(p, ImageClient())) << p.x << ", " << p.y;
 
     // Without the flag a focused window shows no cue.
     T()->SetFlags(PF_FRAME_EDIT | PF_HIDE_FRAME);

@@ -424,12 +424,6 @@ class ViewAcrossCreateTest : public LifecycleTest
         NewPreview();
     }
 
-    void ScrollTo(int bar, int position)
-    {
-        SendMessageA(ImageWnd(), bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL,
-                     MAKEWPARAM(SB_THUMBPOSITION, position), 0);
-    }
-
     // Zoomed in three steps and out one, then scrolled.
     void ZoomAndScroll()
     {

@@ -158,6 +158,35 @@ void PreviewTest::Repaint(HWND window)
     UpdateWindow(window);
 }
 
+RECT PreviewTest::ImageClient() const
+{
+    RECT r = {};
+    GetClientRect(ImageWnd(), &r);
+    return r;
+}
+
+RECT PreviewTest::FrameRect()
+{
+    RECT r = {-1, -1, -1, -1};
+    T()->GetFrameRect(&r);
+    return r;
+}
+
+int PreviewTest::ScrollPos(int bar) const { return GetScrollPos(ImageWnd(), bar); }
+
+int PreviewTest::ScrollMax(int bar) const
+{
+    int low = -1, high = -1;
+    GetScrollRange(ImageWnd(), bar, &low, &high);
+    return high;
+}
+
+void PreviewTest::ScrollTo(int bar, int pos)
+{
+    SendMessageA(ImageWnd(), bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL,
+                 MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+}
+
 COLORREF PreviewTest::PixelNoPaint(HWND window, int x, int y)
 {
     HDC dc = GetDC(window);

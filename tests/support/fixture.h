@@ -61,6 +61,16 @@ class PreviewTest : public ::testing::Test
     COLORREF PixelNoPaint(HWND window, int x, int y);
     void Repaint(HWND window);
 
+    // The image window's client area.
+    RECT ImageClient() const;
+    // The frame in pixels of the magnified image, from the document's corner (GetFrameRect);
+    // all -1 where the component gives none.
+    RECT FrameRect();
+    int ScrollPos(int bar) const;
+    int ScrollMax(int bar) const;
+    // The bar's thumb dragged to pos, as the user scrolls.
+    void ScrollTo(int bar, int pos);
+
     std::vector<Notification> NotificationsWith(int code) const;
 
     HWND dialog = NULL;

@@ -126,7 +126,7 @@ ImageHandle *MakeOverlay(int width, int height, bool eightBit)
 Screen ImageWindowTest::PaintAndCapture(const RECT *update)
 {
     HWND window = ImageWnd();
-    RECT u = update ? *update : ClientRect();
+    RECT u = update ? *update : ImageClient();
     FillClient(window, SENTINEL);
     ClearApiCalls();
     ServiceCalls().clear();

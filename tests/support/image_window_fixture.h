@@ -78,17 +78,10 @@ class ImageWindowTest : public PreviewTest
         return s;
     }
     int Zoom() { return ImageSize().cy / 300; } // the default document is 300 pixels high
-    RECT ClientRect()
-    {
-        RECT r;
-        GetClientRect(ImageWnd(), &r);
-        return r;
-    }
     // The frame in client coordinates: GetFrameRect counts from the document's corner.
     RECT FrameInWindow()
     {
-        RECT r;
-        T()->GetFrameRect(&r);
+        RECT r = FrameRect();
         OffsetRect(&r, -GetScrollPos(ImageWnd(), SB_HORZ), -GetScrollPos(ImageWnd(), SB_VERT));
         return r;
     }

@@ -15,16 +15,6 @@
 // The default minimum frame size, 1.27 cm held in single precision: 1.2699999809265137.
 const double DEFAULT_MIN_FRAME_CM = (double)1.27f;
 
-int NotifyHost(int code, const RECT *frame)
-{
-    // Traced before the call, so that the calls the host makes from inside it follow the line.
-    if (Tracing())
-        TraceNotification(code, frame);
-    if (!gPreview.setup.notify)
-        return 0;
-    return gPreview.setup.notify(code, frame, gPreview.setup.context);
-}
-
 static BOOL KELVO_CALL CheckVersion(const InterfaceVersion *version)
 {
     gPreview.minFrameWidthCm = DEFAULT_MIN_FRAME_CM;

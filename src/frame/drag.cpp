@@ -21,7 +21,7 @@ const double MIN_SIZE_ROUNDING = (double)0.9f;
 static void ConfinePointer(HWND window, const RECT *clip)
 {
     ClipCursor(clip);
-    gPreview.pointerClipped = 1;
+    gPreview.pointerClipped = true;
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
     gPreview.pointerBounds = *clip;
@@ -47,7 +47,7 @@ void ReleasePointerClip()
     if (!gPreview.pointerClipped)
         return;
     ClipCursor(NULL);
-    gPreview.pointerClipped = 0;
+    gPreview.pointerClipped = false;
 }
 
 static RECT ImageScreenRect(HWND window)
@@ -152,7 +152,7 @@ void BeginDrag(HWND window, int x, int y)
     // would swallow the user's drag, and goes.
     if (FrameEditPressHeld())
         return;
-    gPreview.buttonDown = 0;
+    gPreview.buttonDown = false;
     gPreview.dragKind = DRAG_NONE;
     gPreview.pointerBounded = false;
     gPreview.lastMouseX = x;
@@ -165,7 +165,7 @@ void BeginDrag(HWND window, int x, int y)
     POINT p = {x, y};
     ClientToScreen(window, &p);
     RECT imageScreen = ImageScreenRect(window);
-    gPreview.buttonDown = 1;
+    gPreview.buttonDown = true;
     RECT visible = VisibleWindowRect(window);
     RECT clipBase;
     IntersectRect(&clipBase, &imageScreen, &visible);
@@ -453,7 +453,7 @@ static void CommitMove()
 // held press. A capture another window has taken is left to it.
 static void ReleasePress(HWND window)
 {
-    gPreview.buttonDown = 0;
+    gPreview.buttonDown = false;
     gPreview.pointerBounded = false;
     if (gPreview.pressCaptured && GetCapture() == window)
         ReleaseCapture();
@@ -461,7 +461,7 @@ static void ReleasePress(HWND window)
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.savedCursor);
     ClipCursor(NULL);
-    gPreview.pointerClipped = 0;
+    gPreview.pointerClipped = false;
 }
 
 static void EndPress(HWND window)
@@ -542,7 +542,7 @@ void AbandonDragIfCutOff()
     // Disabling a window sends it WM_CANCELMODE, which an armed zoom click would take for its
     // release: disabling the component would zoom it.
     if ((flags & PF_DISABLED) && !FrameEditPressHeld())
-        gPreview.buttonDown = 0;
+        gPreview.buttonDown = false;
     if (!FrameEditPressHeld())
         return;
     HWND window = gPreview.imageWnd;
@@ -574,6 +574,6 @@ void ForgetDrag()
     if (!gPreview.pressCaptured && gPreview.dragKind == DRAG_NONE)
         return;
     gPreview.pressCaptured = false;
-    gPreview.buttonDown = 0;
+    gPreview.buttonDown = false;
     gPreview.dragKind = DRAG_NONE;
 }

@@ -117,7 +117,7 @@ bool ZoomStep(bool inward)
 // One step per click, inward or outward, dropped when a button, Shift or Ctrl was down.
 static void ZoomClick(WPARAM keys, bool inward)
 {
-    gPreview.buttonDown = 0;
+    gPreview.buttonDown = false;
     if (keys == 0)
         ZoomStep(inward);
 }
@@ -137,7 +137,7 @@ static LRESULT OnLeftDown(HWND window, int x, int y)
     if (FrameEdit())
         BeginDrag(window, x, y);
     else if (ZoomTool())
-        gPreview.buttonDown = 1;
+        gPreview.buttonDown = true;
     return 0;
 }
 
@@ -188,7 +188,7 @@ static LRESULT OnLeftDoubleClick(HWND window, int x, int y)
 static LRESULT OnRightDown(HWND window)
 {
     if (TakeFocusOnPress(window) && MouseFree() && ZoomTool())
-        gPreview.buttonDown = 1;
+        gPreview.buttonDown = true;
     return 0;
 }
 

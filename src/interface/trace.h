@@ -5,7 +5,7 @@
 
 #include "state/preview_state.h"
 
-inline bool Tracing() { return gPreview.tracing != 0; }
+inline bool Tracing() { return gPreview.tracing; }
 
 void ReadTraceSwitch();
 // One line, "kelvo_preview: " and the formatted text.

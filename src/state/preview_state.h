@@ -57,14 +57,14 @@ struct PreviewState {
 
     RECT frameWndRect;
     RECT bandRect;
-    int buttonDown;
+    bool buttonDown;
     DragKind dragKind;
     DragHandle dragHandle;
     HCURSOR dragCursor;
     HCURSOR savedCursor;
     int lastMouseX, lastMouseY;
-    int pointerClipped; // the component's last ClipCursor call confined the pointer
-    bool pressCaptured; // a frame-edit press holds the mouse capture
+    bool pointerClipped; // the component's last ClipCursor call confined the pointer
+    bool pressCaptured;  // a frame-edit press holds the mouse capture
     // Where the pointer clip of the press keeps the pointer, in client coordinates with
     // exclusive right and bottom; every move is held to it, whether or not the clip holds.
     bool pointerBounded;
@@ -83,7 +83,7 @@ struct PreviewState {
     int antsPhase;
 
     FunctionTable functionTable;
-    int tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
+    bool tracing; // KELVO_PREVIEW_TRACE was 1 at load or at the latest Create
 
     // UI Automation, loaded when an assistive program first asks; kept for the process's life.
     HMODULE uiaCoreModule;

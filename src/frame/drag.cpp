@@ -460,6 +460,10 @@ static void ReleasePress(HWND window)
     gPreview.pressCaptured = false;
     if (gPreview.dragKind != DRAG_NONE)
         SetCursor(gPreview.savedCursor);
+    // Unconditional, unlike ReleasePointerClip (a window going away frees only a clip of its
+    // own): every end of a press makes the same calls whatever the press did, so hosts see the
+    // pointer freed also after a press that confined nothing, outside the visible image or with
+    // no room to move the frame.
     ClipCursor(NULL);
     gPreview.pointerClipped = false;
 }

@@ -46,11 +46,11 @@ RulerColors RulerColorsFor(BOOL enabled)
 
 void CreateLabelFont()
 {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof version;
-    HGDIOBJ stock = GetStockObject(GetVersionExA(&version) ? DEFAULT_GUI_FONT : SYSTEM_FONT);
+    // The system's dialog font, in which the host's own controls are written, made smaller. No
+    // version test picks SYSTEM_FONT instead: GetVersionExA, given its record's size, succeeds on
+    // every system the component runs on, so such a test always chose this font.
     LOGFONTA lf;
-    GetObjectA(stock, sizeof lf, &lf);
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     // The stock font is made for the system's resolution; the numbers follow the dialog's.
     gPreview.dpi = DialogDpi();
     HDC screen = GetDC(NULL);

@@ -7,6 +7,7 @@
 #include "image_window/image_window.h"
 #include "image_window/keys.h"
 #include "interface/child_windows.h"
+#include "interface/dpi.h"
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
@@ -111,10 +112,7 @@ static BOOL CALLBACK DestroyIfOwn(HWND window, LPARAM)
 static int ReleaseComponent()
 {
     DisconnectAccessibility();
-    if (gPreview.labelFont) {
-        DeleteObject(gPreview.labelFont);
-        gPreview.labelFont = NULL;
-    }
+    DeleteLabelFont();
     DestroyOwnWindow(&gPreview.rulerXWnd, RULER_X_CLASS);
     DestroyOwnWindow(&gPreview.rulerYWnd, RULER_Y_CLASS);
     DestroyOwnWindow(&gPreview.imageWnd, IMAGE_WINDOW_CLASS);

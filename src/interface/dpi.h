@@ -20,6 +20,11 @@ UINT DialogDpi();
 int ScaleByDpi(int pixels);
 // GetSystemMetrics at gPreview.dpi where the system can say it for a resolution.
 int SystemMetricAtDpi(int index);
+// Takes the dialog's resolution into gPreview.dpi and makes the label font for it: the system's
+// dialog font at that resolution, 11/15 as high.
+void CreateLabelFont();
+// Deletes the label font, if there is one, and clears its field.
+void DeleteLabelFont();
 // Takes the dialog's resolution and remakes the label font if it changed; true if it did.
 bool UpdateDialogDpi();
 // WM_DPICHANGED_AFTERPARENT: the font, the ruler bitmaps and the windows follow the new DPI.

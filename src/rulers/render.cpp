@@ -44,26 +44,6 @@ RulerColors RulerColorsFor(BOOL enabled)
     return c;
 }
 
-void CreateLabelFont()
-{
-    // The system's dialog font, in which the host's own controls are written, made smaller. No
-    // version test picks SYSTEM_FONT instead: GetVersionExA, given its record's size, succeeds on
-    // every system the component runs on, so such a test always chose this font.
-    LOGFONTA lf;
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    // The stock font is made for the system's resolution; the numbers follow the dialog's.
-    gPreview.dpi = DialogDpi();
-    HDC screen = GetDC(NULL);
-    int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(NULL, screen);
-    if (systemDpi > 0 && (UINT)systemDpi != gPreview.dpi)
-        lf.lfHeight = MulDiv(lf.lfHeight, (int)gPreview.dpi, systemDpi);
-    lf.lfHeight = lf.lfHeight * 11 / 15;
-    lf.lfWidth = 0;
-    lf.lfWeight = FW_NORMAL;
-    gPreview.labelFont = CreateFontIndirectA(&lf);
-}
-
 // Pixels per ruler unit for the unit field of the flags; 0 for a field that names no unit.
 static double UnitSpacing()
 {

@@ -15,7 +15,6 @@ struct RulerColors {
 // The ruler's own colours, or at high contrast the system's window, window-text and grey-text.
 RulerColors RulerColorsFor(BOOL enabled);
 
-void CreateLabelFont();
 void RenderRuler(HWND rulerWnd, BOOL horizontal, BOOL enabled);
 
 LRESULT CALLBACK RulerXWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

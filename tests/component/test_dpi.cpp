@@ -555,3 +555,32 @@ TEST_F(DpiTest, LabelFontFollowsTheResolution)
     EXPECT_EQ(fonts[0].x, gui.lfHeight * 11 / 15);
     EXPECT_NEAR(gui.lfHeight, -11.0 * SystemDpi() / 96, 1.0);
 }
+
+// The dialog moving to another resolution remakes the font for it and deletes the old one, and
+// Destroy deletes the new one: only the font and the two ruler bitmaps live in between.
+TEST_F(DpiTest, ResolutionChangeReplacesTheLabelFontAndDestroyDeletesIt)
+{
+    LOGFONTA gui;
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    ASSERT_TRUE(Create());
+    std::vector<ApiCall> first = ApiCallsNamed("CreateFontIndirectA");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(LiveGdiObjects(), 3);
+    int dpi = SystemDpi() * 3 / 2;
+    SetFakeDialogDpi((UINT)dpi);
+    ClearApiCalls();
+    SendMessageA(ImageWnd(), 0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
+    std::vector<ApiCall> fonts = ApiCallsNamed("CreateFontIndirectA");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].x, MulDiv(gui.lfHeight, dpi, SystemDpi()) * 11 / 15);
+    std::vector<ApiCall> deleted = ApiCallsNamed("DeleteObject");
+    EXPECT_TRUE(std::any_of(deleted.begin(), deleted.end(),
+                            [&](const ApiCall &c) { return c.a == first[0].a; }));
+    EXPECT_EQ(LiveGdiObjects(), 3);
+    ClearApiCalls();
+    Destroy();
+    deleted = ApiCallsNamed("DeleteObject");
+    EXPECT_TRUE(std::any_of(deleted.begin(), deleted.end(),
+                            [&](const ApiCall &c) { return c.a == fonts[0].a; }));
+    EXPECT_EQ(LiveGdiObjects(), 0);
+}

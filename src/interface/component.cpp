@@ -11,18 +11,16 @@
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
-void ApplyFlags(DWORD flags)
+void ApplyFlags(DWORD flags, BOOL enable)
 {
     DWORD old = gPreview.setup.flags;
     gPreview.setup.flags = flags;
     // A frame-edit press that the new flags cut off would never see its release.
     AbandonDragIfCutOff();
-    EnableChildWindows((flags & PF_DISABLED) == 0);
+    EnableChildWindows(enable);
     ApplyKeyboardFlag();
     if ((old ^ flags) & PF_RULER_BITS)
         RequestRulersRefresh();
-    if (old != flags)
-        AccessibleFrameChanged();
 }
 
 static int ReleaseComponent();
@@ -51,7 +49,7 @@ static BOOL BuildComponent(const HostSetup *setup)
     RECT rulerY = PlaceholderRect(gPreview.setup.rulerYId);
     if (!CreateChildAtPlaceholder(gPreview.setup.rulerYId, &rulerY, RulerYWndProc, RULER_Y_CLASS))
         return FALSE;
-    ApplyFlags(gPreview.setup.flags);
+    ApplyFlags(gPreview.setup.flags, (gPreview.setup.flags & PF_DISABLED) == 0);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 BOOL CreateComponent(const HostSetup *setup);
 int DestroyComponent();
-// The flags take effect: a press they cut off ends, the windows follow PF_DISABLED, and the
-// rulers render again when a bit they show changed. Create applies the host's flags this way.
-void ApplyFlags(DWORD flags);
+// The flags take effect: a press they cut off ends, the windows are enabled with enable (as
+// PF_DISABLED says; Enable passes on the host's own non-zero value), and the rulers render again
+// when a bit they show changed. Create, SetFlags and Enable apply flags this way.
+void ApplyFlags(DWORD flags, BOOL enable);

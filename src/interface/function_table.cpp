@@ -1,7 +1,6 @@
 // The library's boundary: DllMain, the one exported function and the fourteen entry points
 // of the table the host drives the component through.
 #include "accessibility/accessibility.h"
-#include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "image_window/image_window.h"
@@ -54,7 +53,12 @@ static void KELVO_CALL SetFlags(DWORD flags)
 {
     if (Tracing())
         TraceLine("SetFlags(0x%lx)", (unsigned long)flags);
-    ApplyFlags(flags);
+    DWORD old = gPreview.setup.flags;
+    ApplyFlags(flags, (flags & PF_DISABLED) == 0);
+    // The frame's words and whether it can be moved follow the flags. Enable tells assistive
+    // programs nothing: they learn of it from the windows' own enabled state.
+    if (old != flags)
+        AccessibleFrameChanged();
 }
 
 static void KELVO_CALL SetImages(ImageHandle *preview, ImageHandle *overlay)
@@ -148,12 +152,8 @@ static void KELVO_CALL Enable(BOOL enable)
 {
     if (Tracing())
         TraceLine("Enable(%d)", enable);
-    if (enable)
-        gPreview.setup.flags &= ~PF_DISABLED;
-    else
-        gPreview.setup.flags |= PF_DISABLED;
-    AbandonDragIfCutOff();
-    EnableChildWindows(enable);
+    DWORD flags = gPreview.setup.flags;
+    ApplyFlags(enable ? flags & ~PF_DISABLED : flags | PF_DISABLED, enable);
 }
 
 static void KELVO_CALL SetUnitDpi(DWORD dpi)

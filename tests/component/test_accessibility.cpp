@@ -495,6 +495,33 @@ TEST_F(AccessibilityTest, FrameChangesRaiseTheirEvents)
     }
 }
 
+// Enable, which sets and clears PF_DISABLED through the same path as SetFlags, raises none of
+// the frame's events; SetFlags raises them for the same bit, as for every change of the flags.
+TEST_F(AccessibilityTest, EnableRaisesNoFrameEventsAndSetFlagsDoes)
+{
+    ASSERT_TRUE(Create());
+    ASSERT_NE(FrameProvider(), nullptr);
+    auto located = [this] {
+        for (const ApiCall &call : ApiCallsNamed("NotifyWinEvent"))
+            if (call.a == EVENT_OBJECT_LOCATIONCHANGE && call.window == ImageWnd())
+                return true;
+        return false;
+    };
+    for (BOOL enable : {FALSE, TRUE}) {
+        SCOPED_TRACE(enable ? "Enable(TRUE)" : "Enable(FALSE)");
+        UiaCalls().clear();
+        ClearApiCalls();
+        T()->Enable(enable);
+        EXPECT_TRUE(UiaCallsNamed("UiaRaiseAutomationPropertyChangedEvent").empty());
+        EXPECT_FALSE(located());
+    }
+    UiaCalls().clear();
+    ClearApiCalls();
+    T()->SetFlags(setup.flags | PF_DISABLED);
+    EXPECT_EQ(UiaCallsNamed("UiaRaiseAutomationPropertyChangedEvent").size(), 2u);
+    EXPECT_TRUE(located());
+}
+
 // A point on the frame's visible part finds the frame; elsewhere the window itself (null).
 TEST_F(AccessibilityTest, PointsFindTheFrameWhereItShows)
 {

@@ -35,7 +35,6 @@ static LRESULT OnDestroy(HWND window)
 {
     ForgetDrag();
     KillTimer(window, ANTS_TIMER_ID);
-    UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);
     return 0;
 }
 

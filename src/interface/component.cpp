@@ -119,8 +119,9 @@ static int ReleaseComponent()
     RestorePlaceholders();
     // Also when the image window was gone already, or its handle no longer named it.
     ReleasePointerClip();
-    // The windows' own attempts fail, since a class cannot go while its window exists; once
-    // they are gone, no class is left with a window procedure in a library the host may unload.
+    // The one place the classes go: a class cannot while a window of it exists, so not before
+    // the windows are gone, however they went. Then no class is left with a window procedure in
+    // a library the host may unload.
     UnregisterClassA(RULER_X_CLASS, gPreview.moduleInstance);
     UnregisterClassA(RULER_Y_CLASS, gPreview.moduleInstance);
     UnregisterClassA(IMAGE_WINDOW_CLASS, gPreview.moduleInstance);

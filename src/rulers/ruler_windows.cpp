@@ -107,9 +107,8 @@ static LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CREATE: return OnCreate(window, horizontal);
     case WM_ENABLE: PostMessageA(window, WM_USER, 0, 0); return 0;
     case WM_PAINT: return OnPaint(window, horizontal);
-    case WM_NCDESTROY:
-        UnregisterClassA(horizontal ? RULER_X_CLASS : RULER_Y_CLASS, gPreview.moduleInstance);
-        return 0;
+    // Not passed on. The class goes in Destroy: it cannot while this window still exists.
+    case WM_NCDESTROY: return 0;
     case WM_USER: RenderAndRepaint(window, horizontal, IsWindowEnabled(window)); return 0;
     case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(); return 0;
     case WM_GETOBJECT: return AnswerGetObject(window, wParam, lParam);

@@ -17,7 +17,7 @@ void NoteCursorAtZoom(int code, const RECT *)
 struct Unregistration {
     std::string name;
     HINSTANCE instance;
-    bool windowAlive; // asked while the image window still existed: from its own messages
+    bool windowAlive; // asked while the image window still existed
 };
 std::vector<Unregistration> gUnregistered;
 HWND gDyingWindow;
@@ -124,7 +124,8 @@ TEST_F(ImageWindowTest, EnableRestartsTheTimerAt200msAndDisableKillsIt)
     EXPECT_EQ(200u, timers.back().b);
 }
 
-TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndUnregisterTheClass)
+// The class goes once, after its window: a class cannot go while a window of it exists.
+TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndTheClassGoesAfterTheWindow)
 {
     ASSERT_TRUE(Create());
     HWND w = ImageWnd();
@@ -147,11 +148,14 @@ TEST_F(ImageWindowTest, DestroyAndNcDestroyEachKillTheTimerAndUnregisterTheClass
     EXPECT_EQ(2, kills) << "WM_DESTROY and WM_NCDESTROY";
     int imageClass = 0;
     for (const Unregistration &u : gUnregistered)
-        if (u.name == IMAGE_WINDOW_CLASS && u.windowAlive) {
+        if (u.name == IMAGE_WINDOW_CLASS) {
             imageClass++;
+            EXPECT_FALSE(u.windowAlive);
             EXPECT_EQ((HINSTANCE)gKelvo.module, u.instance);
         }
-    EXPECT_EQ(2, imageClass);
+    EXPECT_EQ(1, imageClass);
+    WNDCLASSA info;
+    EXPECT_FALSE(GetClassInfoA((HINSTANCE)gKelvo.module, IMAGE_WINDOW_CLASS, &info));
 }
 
 TEST_F(ImageWindowTest, AntsTickDrawsOnlyForItsOwnTimerAndWhenTheFrameShows)

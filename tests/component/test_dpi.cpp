@@ -20,6 +20,22 @@ int SystemDpi()
     return dpi;
 }
 
+LOGFONTA GuiFont()
+{
+    LOGFONTA gui;
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    return gui;
+}
+
+// Whether the component deleted object since the calls were last cleared.
+bool Deleted(UINT_PTR object)
+{
+    for (const ApiCall &c : ApiCallsNamed("DeleteObject"))
+        if (c.a == object)
+            return true;
+    return false;
+}
+
 // A size given at 96 dpi at another resolution, or at the system's, rounded half up.
 int ScaledTo(int pixels, int dpi) { return (int)(pixels * dpi / 96.0 + 0.5); }
 int Scaled(int pixels) { return ScaledTo(pixels, SystemDpi()); }
@@ -547,8 +563,7 @@ TEST_F(DpiZoneTest, HitZonesGrowWithTheResolution)
 // The label font is the GUI font at the dialog's resolution, 11/15 as high.
 TEST_F(DpiTest, LabelFontFollowsTheResolution)
 {
-    LOGFONTA gui;
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    LOGFONTA gui = GuiFont();
     ASSERT_TRUE(Create());
     std::vector<ApiCall> fonts = ApiCallsNamed("CreateFontIndirectA");
     ASSERT_EQ(fonts.size(), 1u);
@@ -560,8 +575,7 @@ TEST_F(DpiTest, LabelFontFollowsTheResolution)
 // Destroy deletes the new one: only the font and the two ruler bitmaps live in between.
 TEST_F(DpiTest, ResolutionChangeReplacesTheLabelFontAndDestroyDeletesIt)
 {
-    LOGFONTA gui;
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    LOGFONTA gui = GuiFont();
     ASSERT_TRUE(Create());
     std::vector<ApiCall> first = ApiCallsNamed("CreateFontIndirectA");
     ASSERT_EQ(first.size(), 1u);
@@ -573,14 +587,10 @@ TEST_F(DpiTest, ResolutionChangeReplacesTheLabelFontAndDestroyDeletesIt)
     std::vector<ApiCall> fonts = ApiCallsNamed("CreateFontIndirectA");
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].x, MulDiv(gui.lfHeight, dpi, SystemDpi()) * 11 / 15);
-    std::vector<ApiCall> deleted = ApiCallsNamed("DeleteObject");
-    EXPECT_TRUE(std::any_of(deleted.begin(), deleted.end(),
-                            [&](const ApiCall &c) { return c.a == first[0].a; }));
+    EXPECT_TRUE(Deleted(first[0].a));
     EXPECT_EQ(LiveGdiObjects(), 3);
     ClearApiCalls();
     Destroy();
-    deleted = ApiCallsNamed("DeleteObject");
-    EXPECT_TRUE(std::any_of(deleted.begin(), deleted.end(),
-                            [&](const ApiCall &c) { return c.a == fonts[0].a; }));
+    EXPECT_TRUE(Deleted(fonts[0].a));
     EXPECT_EQ(LiveGdiObjects(), 0);
 }

@@ -529,8 +529,7 @@ static void DropPress(HWND window)
         DrawBand(window, &gPreview.bandRect);
     ReleasePress(window);
     gPreview.dragKind = DRAG_NONE;
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    AccessibleFrameChanged();
+    PlaceFrameInWindow();
     if ((gPreview.setup.flags & PF_DISABLED) == 0)
         SetTimer(window, ANTS_TIMER_ID, ANTS_PERIOD_MS, NULL);
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);

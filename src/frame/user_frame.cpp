@@ -1,7 +1,6 @@
 // A frame the user chose without the mouse (the keys, an assistive program) is committed with
 // every rule of a released drag, but in document units: normalised, inside the document, at
 // least the minimum size, and a move keeps the size exactly.
-#include "accessibility/accessibility.h"
 #include "frame/frame.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
@@ -60,8 +59,7 @@ void CommitUserFrame(const RECT *docFrame, bool moved)
     KeepAxis(&frame.top, &frame.bottom, gPreview.setup.docHeight,
              MinimumFrameUnits(gPreview.minFrameHeightCm), moved);
     gPreview.setup.frame = frame;
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    AccessibleFrameChanged();
+    PlaceFrameInWindow();
     NotifyHost(moved ? PN_FRAME_MOVED : PN_FRAME_SET, &gPreview.setup.frame);
     // The host may have destroyed the component from inside the notification.
     RepaintImageWindow();

@@ -7,6 +7,9 @@
 // passes the document's right or bottom edge is pulled back inside, in doc itself, so given
 // &HostSetup.frame it changes the frame the host reads back.
 void DocToWindow(RECT *doc, RECT *out);
+// The frame on the screen follows the host's frame (DocToWindow of HostSetup.frame into
+// frameWndRect), and assistive programs hear that it moved.
+void PlaceFrameInWindow();
 void WindowToDoc(const RECT *wnd, RECT *out);
 // The pixel of the magnified image, before scrolling, on which a document edge lies, and the
 // document position of a pixel edge on an axis (SB_HORZ or SB_VERT), the image's far edge

@@ -1,6 +1,5 @@
 // The fit of the document into the image window, the magnified extent and the scroll bars,
 // the handling of scroll requests, and the steps that follow a zoom click.
-#include "accessibility/accessibility.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "interface/dpi.h"
@@ -114,8 +113,7 @@ void LayoutView()
                            zoomedH > extentH ? zoomedH : extentH);
         }
     }
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    AccessibleFrameChanged();
+    PlaceFrameInWindow();
 }
 
 // The bar's own thumb messages carry only the low 16 bits of its place. Above a range of
@@ -162,8 +160,7 @@ static void ScrollViewTo(int bar, int newPos)
     int &pos = horizontal ? gPreview.hScrollPos : gPreview.vScrollPos;
     pos = newPos;
     SetScrollPos(gPreview.imageWnd, bar, pos, TRUE);
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    AccessibleFrameChanged();
+    PlaceFrameInWindow();
 
     // A ruler that a failed Create never made has no window: a null handle would repaint every
     // window on the screen.

@@ -1,5 +1,7 @@
-// Conversions between document units (1/9600 inch) and image-window client pixels, the two
-// point tests of the mouse handling, and the normalising of a rectangle.
+// Conversions between document units (1/9600 inch) and image-window client pixels, the frame's
+// place in the window, the two point tests of the mouse handling, and the normalising of a
+// rectangle.
+#include "accessibility/accessibility.h"
 #include "geometry/geometry.h"
 #include "geometry/rounding.h"
 #include "state/preview_state.h"
@@ -75,6 +77,12 @@ LONG DocEdgeOfImagePixel(int bar, long long imagePixel)
     return FarEdgeToDoc(imagePixel, horizontal ? ImageExtentWidth() : ImageExtentHeight(),
                         horizontal ? gPreview.setup.docWidth : gPreview.setup.docHeight,
                         ViewZoom() * gPreview.pixelsPerInch);
+}
+
+void PlaceFrameInWindow()
+{
+    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
+    AccessibleFrameChanged();
 }
 
 void WindowToDoc(const RECT *wnd, RECT *out)

@@ -89,8 +89,7 @@ static void KELVO_CALL SetFrame(const RECT *frame)
     if (Tracing())
         TraceRect("SetFrame", frame);
     gPreview.setup.frame = *frame;
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    AccessibleFrameChanged();
+    PlaceFrameInWindow();
     if (Tracing())
         TraceFrameCorrection(frame);
     RepaintImageWindow();
@@ -131,8 +130,7 @@ static int KELVO_CALL SetDocument(const SIZE *size, const RECT *frame)
         RECT whole = {0, 0, gPreview.setup.docWidth, gPreview.setup.docHeight};
         gPreview.setup.frame = whole;
     }
-    DocToWindow(&gPreview.setup.frame, &gPreview.frameWndRect);
-    AccessibleFrameChanged();
+    PlaceFrameInWindow();
     if (Tracing() && frame)
         TraceFrameCorrection(frame);
     ForgetImages();

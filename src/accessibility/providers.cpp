@@ -257,10 +257,10 @@ static HRESULT STDMETHODCALLTYPE SimplePattern(IRawElementProviderSimple *i, PAT
     *out = NULL;
     if (!Alive(e))
         return UIA_E_ELEMENTNOTAVAILABLE;
-    if (id == VALUE_PATTERN_ID && e->kind != ELEMENT_IMAGE)
-        *out = (IUnknown *)&e->value;
-    if (id == TRANSFORM_PATTERN_ID && e->kind == ELEMENT_FRAME)
-        *out = (IUnknown *)&e->transform;
+    if (id == VALUE_PATTERN_ID)
+        *out = (IUnknown *)InterfaceOf(e, IID_IValueProvider);
+    if (id == TRANSFORM_PATTERN_ID)
+        *out = (IUnknown *)InterfaceOf(e, IID_ITransformProvider);
     return S_OK;
 }
 

@@ -111,18 +111,6 @@ void FrameValueText(WCHAR *out, int size)
     AppendLength(out, size, unit, (long long)f.bottom - f.top);
 }
 
-RECT VisibleImageRect()
-{
-    RECT client = {0, 0, 0, 0};
-    if (gPreview.imageWnd)
-        GetClientRect(gPreview.imageWnd, &client);
-    RECT image = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
-    OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
-    RECT visible;
-    IntersectRect(&visible, &client, &image);
-    return visible;
-}
-
 // "inches, 0.00 in to 4.50 in": where the visible part of the document starts and ends along
 // the ruler.
 void RulerValueText(bool horizontal, WCHAR *out, int size)

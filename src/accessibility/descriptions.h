@@ -12,6 +12,3 @@ void PreviewHelpText(WCHAR *out, int size);
 // in scan pixels at the unit's resolution.
 void FrameValueText(WCHAR *out, int size);
 void RulerValueText(bool horizontal, WCHAR *out, int size);
-// The part of the image the view shows: the client area within the scrolled image, in client
-// coordinates.
-RECT VisibleImageRect();

@@ -509,11 +509,7 @@ void EndDragWithoutCapture(HWND window)
 // The visible image: the client area within the image as it lies scrolled in the window.
 void SelectVisible(HWND window)
 {
-    RECT client;
-    GetClientRect(window, &client);
-    RECT image = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
-    OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
-    IntersectRect(&gPreview.frameWndRect, &client, &image);
+    gPreview.frameWndRect = VisibleImageRect();
     TakeFrameFromWindow();
     AccessibleFrameChanged();
     NotifyHost(PN_FRAME_SET, &gPreview.setup.frame);

@@ -28,6 +28,9 @@ RECT WithoutShownBars(RECT r);
 void ScrollView(int bar, WPARAM request);
 // The image pixels the view shows across a bar: the client area's width or height.
 int ViewPixels(int bar);
+// The part of the image the view shows: the client area within the scrolled image, in client
+// coordinates; empty without an image window.
+RECT VisibleImageRect();
 // Scrolls by whole pixels, as the bar does, so that image pixels lead .. tail (magnified, before
 // scrolling, either way round) lie in the view as far as the range allows; lead wins where
 // both do not fit.

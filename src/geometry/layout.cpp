@@ -192,6 +192,18 @@ int ViewPixels(int bar)
     return bar == SB_HORZ ? client.right : client.bottom;
 }
 
+RECT VisibleImageRect()
+{
+    RECT client = {0, 0, 0, 0};
+    if (gPreview.imageWnd)
+        GetClientRect(gPreview.imageWnd, &client);
+    RECT image = {0, 0, ImageExtentWidth(), ImageExtentHeight()};
+    OffsetRect(&image, -ScrollOffsetPixels(SB_HORZ), -ScrollOffsetPixels(SB_VERT));
+    RECT visible;
+    IntersectRect(&visible, &client, &image);
+    return visible;
+}
+
 void ScrollIntoView(int bar, int lead, int tail)
 {
     int pos = ScrollOffsetPixels(bar);

@@ -10,6 +10,8 @@
 #include "rulers/rulers.h"
 #include "state/preview_state.h"
 
+// The line along the side that faces the image at normal contrast, white whether enabled or not.
+const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
 const COLORREF RULER_MARK_COLOR = RGB(60, 60, 60);
 // Numbered ticks stand at least this many pixels apart at 96 dpi.
 const int MIN_LABEL_SPACING = 30;

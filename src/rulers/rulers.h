@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-// The line along the side that faces the image at normal contrast, white whether enabled or not.
-const COLORREF RULER_EDGE_COLOR = RGB(255, 255, 255);
-
 struct RulerColors {
     COLORREF back;  // the background
     COLORREF edge;  // the line along the image, and a disabled ruler's marks

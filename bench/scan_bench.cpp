@@ -18,13 +18,7 @@ static bool Set(SaneLink *link, int handle, std::vector<SaneOption> *options, co
     int index = ScanFindOption(*options, name);
     if (index < 0)
         return false;
-    const SaneOption &o = (*options)[index];
-    std::vector<int> words(1, ScanToWord(o, atof(value)));
-    std::string text = value;
-    bool isText = o.type == SANE_TYPE_STRING;
-    int info = 0;
-    return SaneControl(link, handle, options, index, SANE_ACTION_SET_VALUE,
-                       isText ? nullptr : &words, isText ? &text : nullptr, &info);
+    return ScanSetFromText(link, handle, options, index, value);
 }
 
 // The session; false with the link's words on failure.

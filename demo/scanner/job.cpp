@@ -23,10 +23,7 @@ static bool OnProgress(void *context, size_t bytes, size_t expected)
 
 static bool SetWord(ScanJob *job, int index, int word)
 {
-    std::vector<int> words(1, word);
-    int info = 0;
-    return SaneControl(job->link, job->handle, &job->options, index, SANE_ACTION_SET_VALUE, &words,
-                       nullptr, &info);
+    return ScanSetWord(job->link, job->handle, &job->options, index, word);
 }
 
 // Mode and resolution first: a device may change its geometry ranges when they change, and the
@@ -36,10 +33,7 @@ static bool ApplySettings(ScanJob *job)
     const ScanSettings &s = job->settings;
     int mode = ScanFindOption(job->options, "mode");
     if (ScanSettable(job->options, mode) && !s.mode.empty()) {
-        std::string text = s.mode;
-        int info = 0;
-        if (!SaneControl(job->link, job->handle, &job->options, mode, SANE_ACTION_SET_VALUE,
-                         nullptr, &text, &info))
+        if (!ScanSetFromText(job->link, job->handle, &job->options, mode, s.mode.c_str()))
             return false;
     }
     int res = ScanFindOption(job->options, "resolution");

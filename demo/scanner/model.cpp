@@ -4,6 +4,7 @@
 #include "model.h"
 
 #include <cmath>
+#include <cstdlib>
 
 int ScanFindOption(const std::vector<SaneOption> &options, const char *name)
 {
@@ -29,6 +30,24 @@ int ScanToWord(const SaneOption &o, double v)
 }
 
 double ScanFromWord(const SaneOption &o, int w) { return IsFixed(o) ? w / 65536.0 : w; }
+
+bool ScanSetWord(SaneLink *link, int handle, std::vector<SaneOption> *options, int index, int word)
+{
+    std::vector<int> words(1, word);
+    int info = 0;
+    return SaneControl(link, handle, options, index, SANE_ACTION_SET_VALUE, &words, nullptr, &info);
+}
+
+bool ScanSetFromText(SaneLink *link, int handle, std::vector<SaneOption> *options, int index,
+                     const char *value)
+{
+    const SaneOption &o = (*options)[index];
+    if (o.type != SANE_TYPE_STRING)
+        return ScanSetWord(link, handle, options, index, ScanToWord(o, atof(value)));
+    std::string text = value;
+    int info = 0;
+    return SaneControl(link, handle, options, index, SANE_ACTION_SET_VALUE, nullptr, &text, &info);
+}
 
 static int OnWordList(const SaneOption &o, double raw, bool up)
 {

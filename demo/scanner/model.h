@@ -21,6 +21,11 @@ double ScanFromWord(const SaneOption &o, int w);
 // v as a word on the option's constraint: on a range, rounded down (or up) onto its grid and
 // clamped to it; on a word list, the nearest listed value on the asked side, else the nearest.
 int ScanOnGrid(const SaneOption &o, double v, bool up);
+// Sets the option on the device: a word, or text as the option takes it (kept as the string for a
+// string option, else read as a number in its unit). False with the link's words on failure.
+bool ScanSetWord(SaneLink *link, int handle, std::vector<SaneOption> *options, int index, int word);
+bool ScanSetFromText(SaneLink *link, int handle, std::vector<SaneOption> *options, int index,
+                     const char *value);
 
 // The geometry options tl-x, tl-y, br-x, br-y and the bed they span, in document units.
 struct ScanGeometry {

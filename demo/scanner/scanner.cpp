@@ -47,18 +47,6 @@ bool ScannerPanelAttached() { return gScanner.attached; }
 
 static int OptionIndex(const char *name) { return ScanFindOption(gScanner.options, name); }
 
-static bool SetOption(int index, const char *value)
-{
-    const SaneOption &o = gScanner.options[index];
-    std::vector<int> words(1, ScanToWord(o, atof(value)));
-    std::string text = value;
-    int info = 0;
-    bool isText = o.type == SANE_TYPE_STRING;
-    return SaneControl(gScanner.link, gScanner.handle, &gScanner.options, index,
-                       SANE_ACTION_SET_VALUE, isText ? nullptr : &words, isText ? &text : nullptr,
-                       &info);
-}
-
 bool ScannerSetOption(const char *name, const char *value)
 {
     int index = OptionIndex(name);
@@ -66,7 +54,7 @@ bool ScannerSetOption(const char *name, const char *value)
         SetStatus(std::string("the scanner has no option ") + name + " to set now");
         return false;
     }
-    if (!SetOption(index, value)) {
+    if (!ScanSetFromText(gScanner.link, gScanner.handle, &gScanner.options, index, value)) {
         SetStatus("Scanner: " + gScanner.link->error);
         return false;
     }

@@ -8,6 +8,9 @@
 
 #include "net_socket.h"
 
+// How often a waiting read calls its idle hook.
+static const int IDLE_EVERY_MS = 200;
+
 static bool EnsureWinsock()
 {
     static bool started = false;
@@ -24,7 +27,6 @@ void SaneSocketInit(SaneSocket *s, int timeoutMs)
     s->timeoutMs = timeoutMs;
     s->idle = nullptr;
     s->idleContext = nullptr;
-    s->pollMs = 200;
 }
 
 bool SaneSocketOpen(const SaneSocket *s) { return s->handle != (uintptr_t)INVALID_SOCKET; }
@@ -76,8 +78,8 @@ static SaneIo SocketRead(void *context, void *buffer, size_t size, size_t *got)
         int left = s->timeoutMs - (int)(GetTickCount() - start);
         if (left <= 0)
             return SANE_IO_TIMEOUT;
-        if (s->idle && s->pollMs < left)
-            left = s->pollMs;
+        if (s->idle && IDLE_EVERY_MS < left)
+            left = IDLE_EVERY_MS;
         if (!WaitFor(socket, false, left) && s->idle)
             s->idle(s->idleContext);
     }

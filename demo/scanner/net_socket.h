@@ -9,10 +9,9 @@
 struct SaneSocket {
     uintptr_t handle; // the Winsock socket, or INVALID_SOCKET
     int timeoutMs;    // for any one wait
-    // While a read waits, called about every pollMs (a cancel is looked for there).
+    // While a read waits, called about five times a second (a cancel is looked for there).
     void (*idle)(void *context);
     void *idleContext;
-    int pollMs;
 };
 
 // The address a connection went to, so a second connection can go to the same host.

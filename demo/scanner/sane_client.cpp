@@ -124,9 +124,7 @@ void SaneInitLink(SaneLink *link, int timeoutMs)
     link->peer = SanePeer();
     link->timeoutMs = timeoutMs;
     link->dataTimeoutMs = timeoutMs;
-    link->host.clear();
     Begin(link);
-    link->serverVersion = 0;
 }
 
 bool SaneConnected(const SaneLink *link) { return SaneSocketOpen(&link->control); }
@@ -140,13 +138,11 @@ bool SaneConnect(SaneLink *link, const char *host, int port)
     if (!SaneSocketConnect(&link->control, host, port, &error, &link->peer))
         return Fail(link, SANE_FAILED_CONNECTION, error);
     SaneWireInit(&link->wire, SaneSocketTransport(&link->control), CONTROL_BUFFER);
-    link->host = host;
     SaneInitReply r;
     SaneEncodeInit(&link->wire, "kelvo");
     SaneDecodeInit(Send(link), &r);
     if (!Replied(link))
         return false;
-    link->serverVersion = r.version;
     if (!DeviceOk(link, "the scanner's server refused the connection", r.status)) {
         SaneSocketClose(&link->control);
         return false;
@@ -217,12 +213,6 @@ bool SaneClose(SaneLink *link, int handle)
     return HandleCall(link, SANE_NET_CLOSE, handle);
 }
 
-bool SaneCancel(SaneLink *link, int handle)
-{
-    Begin(link);
-    return HandleCall(link, SANE_NET_CANCEL, handle);
-}
-
 static bool ReadOptions(SaneLink *link, int handle, std::vector<SaneOption> *options)
 {
     SaneEncodeGetOptions(&link->wire, handle);
@@ -277,14 +267,6 @@ static bool ParametersReplied(SaneLink *link, SaneParameters *params)
     if (Replied(link) && DeviceOk(link, "reading the scan parameters", r.status))
         *params = r.params;
     return Ok(link);
-}
-
-bool SaneGetParameters(SaneLink *link, int handle, SaneParameters *params)
-{
-    Begin(link);
-    SaneEncodeGetParameters(&link->wire, handle);
-    Send(link);
-    return ParametersReplied(link, params);
 }
 
 // ---- a scan

@@ -24,14 +24,12 @@ enum SaneFailure {
 struct SaneLink {
     SaneSocket control;
     SaneWire wire;
-    SanePeer peer;     // where data connections go
-    int timeoutMs;     // for connecting and for every wait on a reply
-    int dataTimeoutMs; // for the start of a scan and each of its records; as timeoutMs at first
-    std::string host;
+    SanePeer peer;       // where data connections go
+    int timeoutMs;       // for connecting and for every wait on a reply
+    int dataTimeoutMs;   // for the start of a scan and each of its records; as timeoutMs at first
     SaneFailure failure; // of the last call
     int status;          // the device's status when it failed the last call, else GOOD
     std::string error;   // the last call's first failure in words
-    unsigned serverVersion;
 };
 
 struct SaneFrame {
@@ -67,12 +65,10 @@ bool SaneGetOptions(SaneLink *link, int handle, std::vector<SaneOption> *options
 // changed, they are read again into options.
 bool SaneControl(SaneLink *link, int handle, std::vector<SaneOption> *options, int index,
                  int action, std::vector<int> *words, std::string *text, int *info);
-bool SaneGetParameters(SaneLink *link, int handle, SaneParameters *params);
 // Starts a scan and reads its frames from their data connections. A progress callback that
 // returns true sends cancel (also while the device has not yet answered the start); the call then
 // fails as cancelled, whether the server ends the data with its marker or closes the connection.
 bool SaneScan(SaneLink *link, int handle, SaneImage *image, SaneProgressProc progress,
               void *context);
-bool SaneCancel(SaneLink *link, int handle);
 
 const char *SaneStatusText(int status);

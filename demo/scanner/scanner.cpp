@@ -145,13 +145,13 @@ static bool SplitHostPort(const std::string &hostPort, std::string *host, int *p
 static bool ListDevices(const std::string &hostPort)
 {
     std::string host;
-    if (!SplitHostPort(hostPort, &host, &gScanner.port)) {
+    int port = 0;
+    if (!SplitHostPort(hostPort, &host, &port)) {
         SetStatus("Scanner: give the scanner's server as HOST or HOST:PORT");
         return false;
     }
     SaneLink *link = gScanner.link;
-    if (!SaneConnect(link, host.c_str(), gScanner.port) ||
-        !SaneGetDevices(link, &gScanner.devices)) {
+    if (!SaneConnect(link, host.c_str(), port) || !SaneGetDevices(link, &gScanner.devices)) {
         SetStatus("Scanner: " + link->error);
         return false;
     }
@@ -207,7 +207,6 @@ static ScanSettings JobSettings(ScanJobKind kind)
         s.resolution = PreviewResolution(size);
         f = {0, 0, gScanner.bed.cx, gScanner.bed.cy};
         gScanner.outcome.askedWidth = size.cx;
-        gScanner.outcome.askedHeight = size.cy;
     } else {
         s.resolution = ChosenResolution();
     }

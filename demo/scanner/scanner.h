@@ -34,9 +34,9 @@ struct ScanOutcome {
     std::string error;
     std::string savedPath; // the PNG of a scan
     int width, height, resolution;
-    int askedWidth, askedHeight; // a preview's image size asked for
-    size_t bytes;                // received so far, as the last progress message said
-    double areaMm[4];            // the scan area set on the device: tl-x, tl-y, br-x, br-y
+    int askedWidth;   // a preview's image width asked for
+    size_t bytes;     // received so far, as the last progress message said
+    double areaMm[4]; // the scan area set on the device: tl-x, tl-y, br-x, br-y
 };
 bool ScannerConnect(const std::string &hostPort);
 bool ScannerBusy();

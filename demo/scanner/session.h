@@ -8,9 +8,8 @@
 struct Scanner {
     bool attached;
     std::string host; // as the command line or the field named it
-    int port;
-    SaneLink *link; // null while a scan job has it
-    bool open;      // a device is open on the link
+    SaneLink *link;   // null while a scan job has it
+    bool open;        // a device is open on the link
     int handle;
     std::vector<SaneDevice> devices;
     std::vector<SaneOption> options;
@@ -21,7 +20,6 @@ struct Scanner {
     HANDLE thread;
     ScanJob *job; // the job under way; the scan thread's until WM_SCANNER_DONE
     ScanOutcome outcome;
-    int panelTop;
     std::string folder; // where scans are saved
     int scanNumber;
     FILE *log;

@@ -144,8 +144,6 @@ bool SaneWireGetNullFlag(SaneWire *w)
     return flag != 0;
 }
 
-size_t SaneWireBuffered(const SaneWire *w) { return w->end - w->at; }
-
 // ---- the calls
 
 void SaneEncodeInit(SaneWire *w, const char *user)

@@ -59,8 +59,6 @@ unsigned SaneWireGetLength(SaneWire *w, unsigned limit, const char *what);
 std::string SaneWireGetString(SaneWire *w, bool *isNull = nullptr);
 // A pointer's flag: true when it is null.
 bool SaneWireGetNullFlag(SaneWire *w);
-// The bytes already read ahead, for a caller that takes a record's data itself.
-size_t SaneWireBuffered(const SaneWire *w);
 
 // ---- the calls: each request's encoder and its reply's decoder
 enum {

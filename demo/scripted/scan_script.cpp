@@ -22,16 +22,26 @@ static void LogCheck(bool ok, const char *text)
     ScannerLog("check %s: %s", ok ? "passed" : "FAILED", text);
 }
 
-// Waits for the scan thread's end, dispatching its progress on the way.
-static bool WaitForJob()
+// Waits, pumping, until the condition holds or the guard time has passed.
+static bool WaitUntil(bool (*condition)(const std::string &), const std::string &arg)
 {
     DWORD start = GetTickCount();
-    while (ScannerBusy() || !LastScanOutcome().done) {
+    while (!condition(arg)) {
         if (GetTickCount() - start > (DWORD)JOB_GUARD_MS)
             return false;
         MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
         Pump();
     }
+    return true;
+}
+
+static bool JobEnded(const std::string &) { return !ScannerBusy() && LastScanOutcome().done; }
+
+// Waits for the scan thread's end, dispatching its progress on the way.
+static bool WaitForJob()
+{
+    if (!WaitUntil(JobEnded, ""))
+        return false;
     Pump();
     return true;
 }
@@ -248,19 +258,6 @@ static const InjectedFailure FAILURES[] = {
     {"SANE_STATUS_DEVICE_BUSY", SANE_STATUS_DEVICE_BUSY, "busy"},
     {"SANE_STATUS_IO_ERROR", SANE_STATUS_IO_ERROR, "input/output error"},
 };
-
-// Waits, pumping, until the condition holds or the guard time has passed.
-static bool WaitUntil(bool (*condition)(const std::string &), const std::string &arg)
-{
-    DWORD start = GetTickCount();
-    while (!condition(arg)) {
-        if (GetTickCount() - start > (DWORD)JOB_GUARD_MS)
-            return false;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
 
 static bool DataArrived(const std::string &)
 {

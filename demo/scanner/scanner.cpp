@@ -129,8 +129,7 @@ bool OpenDevice(int index)
     return true;
 }
 
-// HOST or HOST:PORT; false when neither.
-static bool SplitHostPort(const std::string &hostPort, std::string *host, int *port)
+bool SplitHostPort(const std::string &hostPort, std::string *host, int *port)
 {
     *host = hostPort;
     *port = SANE_DEFAULT_PORT;

@@ -39,6 +39,8 @@ struct ScanOutcome {
     double areaMm[4]; // the scan area set on the device: tl-x, tl-y, br-x, br-y
 };
 bool ScannerConnect(const std::string &hostPort);
+// HOST or HOST:PORT, the port SANE's own when not given; false when neither.
+bool SplitHostPort(const std::string &hostPort, std::string *host, int *port);
 bool ScannerBusy();
 const ScanOutcome &LastScanOutcome();
 std::string ScannerStatusText();

@@ -266,9 +266,9 @@ static bool DataArrived(const std::string &)
 
 static bool ServerGone(const std::string &hostPort)
 {
-    size_t colon = hostPort.rfind(':');
-    return !SaneServerListening(hostPort.substr(0, colon).c_str(),
-                                atoi(hostPort.c_str() + colon + 1), 1000);
+    std::string host;
+    int port = 0;
+    return !SplitHostPort(hostPort, &host, &port) || !SaneServerListening(host.c_str(), port, 1000);
 }
 
 static void SlowReads()

@@ -39,8 +39,8 @@ void SaneSocketClose(SaneSocket *s)
 }
 
 // Waits at most ms for the socket to become readable or writable; a failure counts as ready, so
-// the call that follows sees it.
-static bool WaitFor(SOCKET s, bool write, int ms)
+// the call that follows sees it. *failedOut, when given, says whether it was a failure.
+static bool WaitFor(SOCKET s, bool write, int ms, bool *failedOut = nullptr)
 {
     fd_set ready, failed;
     FD_ZERO(&ready);
@@ -48,7 +48,10 @@ static bool WaitFor(SOCKET s, bool write, int ms)
     FD_ZERO(&failed);
     FD_SET(s, &failed);
     timeval tv = {ms / 1000, (ms % 1000) * 1000};
-    return select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &tv) > 0;
+    bool any = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &tv) > 0;
+    if (failedOut)
+        *failedOut = any && FD_ISSET(s, &failed);
+    return any;
 }
 
 static SaneIo Failure()
@@ -116,13 +119,8 @@ static bool ConnectTo(SaneSocket *s, const sockaddr *address, int length)
     ioctlsocket(socket, FIONBIO, &nonBlocking);
     bool ok = connect(socket, address, length) == 0;
     if (!ok && WSAGetLastError() == WSAEWOULDBLOCK) {
-        fd_set written, failed;
-        FD_ZERO(&written);
-        FD_SET(socket, &written);
-        FD_ZERO(&failed);
-        FD_SET(socket, &failed);
-        timeval tv = {s->timeoutMs / 1000, (s->timeoutMs % 1000) * 1000};
-        ok = select(0, nullptr, &written, &failed, &tv) > 0 && !FD_ISSET(socket, &failed);
+        bool failed = false;
+        ok = WaitFor(socket, true, s->timeoutMs, &failed) && !failed;
         int code = 0, size = sizeof code;
         getsockopt(socket, SOL_SOCKET, SO_ERROR, (char *)&code, &size);
         ok = ok && code == 0;

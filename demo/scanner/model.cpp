@@ -154,12 +154,12 @@ bool ScanDecode(const SaneImage &image, ScanPicture *out, std::string *error)
     if (image.frames.empty())
         return Refuse(error, "the scan came back empty");
     const SaneParameters &p = image.frames[0].params;
-    bool single = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB;
+    bool single = SaneSingleFrame(p.format);
     // Which frame gives red, green and blue; for one frame, which of its channels.
     const SaneFrame *source[3] = {nullptr, nullptr, nullptr};
     int channel[3] = {0, 0, 0}, channels = 1;
     if (single) {
-        channels = p.format == SANE_FRAME_RGB ? 3 : 1;
+        channels = SaneChannels(p.format);
         for (int c = 0; c < 3; c++) {
             source[c] = &image.frames[0];
             channel[c] = channels == 3 ? c : 0;

@@ -226,11 +226,6 @@ bool SaneGetOptions(SaneLink *link, int handle, std::vector<SaneOption> *options
     return ReadOptions(link, handle, options);
 }
 
-static bool IsWordType(int type)
-{
-    return type == SANE_TYPE_BOOL || type == SANE_TYPE_INT || type == SANE_TYPE_FIXED;
-}
-
 bool SaneControl(SaneLink *link, int handle, std::vector<SaneOption> *options, int index,
                  int action, std::vector<int> *words, std::string *text, int *info)
 {
@@ -247,12 +242,12 @@ bool SaneControl(SaneLink *link, int handle, std::vector<SaneOption> *options, i
         option.name;
     if (!Replied(link) || !Authorised(link, r.resource) || !DeviceOk(link, call, r.status))
         return false;
-    int size = option.type == SANE_TYPE_BUTTON ? 0 : option.size;
+    int size = SaneValueSize(option);
     if (r.type != option.type || r.size != size ||
-        (IsWordType(r.type) && r.words.size() != (size_t)size / 4))
+        (SaneIsWordType(r.type) && r.words.size() != (size_t)size / 4))
         return Malformed(link, "an option value of another type or size");
     *info = r.info;
-    if (words && IsWordType(r.type))
+    if (words && SaneIsWordType(r.type))
         *words = r.words;
     if (text && r.type == SANE_TYPE_STRING)
         *text = r.text;
@@ -325,8 +320,6 @@ static void EndScan(ScanRun *run)
     }
 }
 
-static int Channels(int format) { return format == SANE_FRAME_RGB ? 3 : 1; }
-
 static bool Unsupported(SaneLink *link, const SaneParameters &p, const char *why)
 {
     char text[240];
@@ -341,7 +334,7 @@ static bool Unsupported(SaneLink *link, const SaneParameters &p, const char *why
 // same rows; 1 (grey only), 8 or 16 bits; rows long enough for their pixels; within the size limit.
 static bool FrameFits(SaneLink *link, const SaneImage &image, const SaneParameters &p)
 {
-    bool single = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB;
+    bool single = SaneSingleFrame(p.format);
     bool colour = p.format >= SANE_FRAME_RED && p.format <= SANE_FRAME_BLUE;
     if (!single && !colour)
         return Unsupported(link, p, "an unknown frame format");
@@ -351,7 +344,7 @@ static bool FrameFits(SaneLink *link, const SaneImage &image, const SaneParamete
         return Unsupported(link, p, "colour at 1 bit");
     if (p.pixelsPerLine <= 0 || p.bytesPerLine <= 0 || p.lines == 0 || p.lines < -1)
         return Unsupported(link, p, "no pixels");
-    double needed = floor(((double)p.pixelsPerLine * Channels(p.format) * p.depth + 7) / 8);
+    double needed = floor(((double)p.pixelsPerLine * SaneChannels(p.format) * p.depth + 7) / 8);
     double total = (double)p.bytesPerLine * (p.lines > 0 ? p.lines : 1) * (colour ? 3 : 1);
     if (p.bytesPerLine < needed || total > (double)SANE_MAX_IMAGE_BYTES)
         return Fail(link, SANE_FAILED_UNSUPPORTED,
@@ -502,8 +495,7 @@ static bool ScanFrame(ScanRun *run)
     }
     const SaneParameters &p = frame.params;
     size_t frameBytes = p.lines > 0 ? (size_t)p.bytesPerLine * p.lines : 0;
-    bool threePass = p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB;
-    run->expected = frameBytes * (threePass ? MAX_FRAMES : 1);
+    run->expected = frameBytes * (SaneSingleFrame(p.format) ? 1 : MAX_FRAMES);
     frame.data.reserve(frameBytes);
     bool read = ReadRecords(run, &data, &frame, frameBytes ? frameBytes : SANE_MAX_IMAGE_BYTES);
     SaneSocketClose(&data);

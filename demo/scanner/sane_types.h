@@ -59,3 +59,17 @@ struct SaneOption {
 struct SaneParameters {
     int format, lastFrame, bytesPerLine, pixelsPerLine, lines, depth; // lines -1: not known
 };
+
+// Bools, integers and fixed-point numbers travel as words, four bytes each.
+inline bool SaneIsWordType(int type)
+{
+    return type == SANE_TYPE_BOOL || type == SANE_TYPE_INT || type == SANE_TYPE_FIXED;
+}
+// The size of the value the protocol carries for the option: a button has none.
+inline int SaneValueSize(const SaneOption &o) { return o.type == SANE_TYPE_BUTTON ? 0 : o.size; }
+// Grey and RGB come as one frame; red, green and blue each as a frame of its own (three-pass).
+inline bool SaneSingleFrame(int format)
+{
+    return format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB;
+}
+inline int SaneChannels(int format) { return format == SANE_FRAME_RGB ? 3 : 1; }

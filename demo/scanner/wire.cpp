@@ -271,11 +271,6 @@ void SaneDecodeGetOptions(SaneWire *w, std::vector<SaneOption> *options)
     }
 }
 
-static bool IsWordType(int type)
-{
-    return type == SANE_TYPE_BOOL || type == SANE_TYPE_INT || type == SANE_TYPE_FIXED;
-}
-
 void SaneEncodeControl(SaneWire *w, int handle, int index, int action, const SaneOption &option,
                        const std::vector<int> *words, const std::string *text)
 {
@@ -284,9 +279,9 @@ void SaneEncodeControl(SaneWire *w, int handle, int index, int action, const San
     SaneWirePutWord(w, (unsigned)index);
     SaneWirePutWord(w, (unsigned)action);
     SaneWirePutWord(w, (unsigned)option.type);
-    int size = option.type == SANE_TYPE_BUTTON ? 0 : option.size;
+    int size = SaneValueSize(option);
     SaneWirePutWord(w, (unsigned)size);
-    if (IsWordType(option.type)) {
+    if (SaneIsWordType(option.type)) {
         unsigned n = (unsigned)size / 4;
         SaneWirePutWord(w, n);
         for (unsigned i = 0; i < n; i++)
@@ -309,7 +304,7 @@ void SaneDecodeControl(SaneWire *w, SaneControlReply *r)
     unsigned n = SaneWireGetLength(w, SANE_MAX_STRING, "an option value");
     r->words.clear();
     r->text.clear();
-    if (IsWordType(r->type)) {
+    if (SaneIsWordType(r->type)) {
         for (unsigned i = 0; i < n && SaneWireOk(w); i++)
             r->words.push_back(SaneWireGetInt(w));
     } else if (n > 0) {

@@ -28,14 +28,12 @@ source "${root}/scripts/wine_env.sh"
 trap kelvo_stop_prefixes EXIT
 
 out="${KELVO_BUILD_ROOT}/bench_scan"
-mkdir -p "${out}/saned" "${out}/client"
-echo test >"${out}/saned/dll.conf"
-printf 'localhost\n127.0.0.1\n' >"${out}/saned/saned.conf"
+kelvo_saned_test_config "${out}/saned"
+mkdir -p "${out}/client"
 echo net >"${out}/client/dll.conf"
 echo 127.0.0.1 >"${out}/client/net.conf"
 
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-if listening "${port}"; then
+if kelvo_listening "${port}"; then
     echo "bench_scan: something already listens on port ${port}; stop it first" >&2
     exit 1
 fi
@@ -46,8 +44,8 @@ stop_saned() {
     kelvo_stop_prefixes
 }
 trap stop_saned EXIT
-for _ in $(seq 50); do listening "${port}" && break; sleep 0.1; done
-listening "${port}" || { echo "bench_scan: saned did not start (${out}/saned.log)" >&2; exit 1; }
+for _ in $(seq 50); do kelvo_listening "${port}" && break; sleep 0.1; done
+kelvo_listening "${port}" || { echo "bench_scan: saned did not start (${out}/saned.log)" >&2; exit 1; }
 
 bench="${KELVO_BUILD_ROOT}/i686/bin/kelvo_scan_bench.exe"
 now() { date +%s.%N; }

@@ -37,3 +37,16 @@ kelvo_windows_path() {
     path="$(realpath -m -- "$1")"
     printf 'Z:%s\n' "${path//\//\\}"
 }
+
+# True while something accepts connections on 127.0.0.1 port PORT: kelvo_listening PORT.
+kelvo_listening() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# A saned configuration in DIR that serves only the test device, to local clients:
+# kelvo_saned_test_config DIR.
+kelvo_saned_test_config() {
+    mkdir -p "$1"
+    echo test >"$1/dll.conf"
+    printf 'localhost\n127.0.0.1\n' >"$1/saned.conf"
+}

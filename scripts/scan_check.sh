@@ -23,11 +23,7 @@ outdir="$(cd "${outdir}" && pwd)"
 rm -f "${outdir}"/scan-*.png "${outdir}"/scan-*.pnm "${outdir}/stop-server" "${outdir}/scan.log" \
     "${outdir}/scans.txt"
 config="${outdir}/saned-config"
-mkdir -p "${config}"
-echo test >"${config}/dll.conf"
-printf 'localhost\n127.0.0.1\n' >"${config}/saned.conf"
-
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+kelvo_saned_test_config "${config}"
 
 saned_pid=""
 watcher_pid=""
@@ -50,12 +46,12 @@ trap cleanup EXIT
 port=""
 for _ in $(seq 10); do
     candidate=$((20000 + RANDOM % 40000))
-    listening "${candidate}" && continue
+    kelvo_listening "${candidate}" && continue
     SANE_CONFIG_DIR="${config}" setsid saned -l -p "${candidate}" >"${outdir}/saned.log" 2>&1 &
     saned_pid=$!
     disown "${saned_pid}"
     for _ in $(seq 50); do
-        listening "${candidate}" && { port="${candidate}"; break; }
+        kelvo_listening "${candidate}" && { port="${candidate}"; break; }
         kill -0 "${saned_pid}" 2>/dev/null || break
         sleep 0.1
     done

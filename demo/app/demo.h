@@ -80,8 +80,6 @@ POINT ScrollPosition();
 void ShowDocumentChoices(const SIZE *bed);
 
 // ---- the layout in dialog units (layout.cpp)
-// The resolution of a window's monitor where the system has it, the screen's otherwise.
-int DialogDpi(HWND window);
 // Reads back where the dialog manager placed the template's controls, as dialog units.
 void RecordLayout(HWND dialog);
 void ForgetLayout();
@@ -94,11 +92,6 @@ void GrowDialogTo(HWND dialog, int bottomUnits);
 // The base units of a font by the dialog manager's rule: half the rounded-up average width of
 // the letters, and the font's height.
 SIZE FontBaseUnits(HWND dialog, HFONT font);
-// Dialog units to pixels at the layout's base units, and a control's rectangle in the dialog's
-// client coordinates as the layout gives it (a drop-down list's with its list).
-int UnitsToPixelsX(int units);
-int UnitsToPixelsY(int units);
-RECT LayoutRect(HWND control);
 
 // ---- pictures (pictures.cpp)
 // Loads the BMP a user gave; returns an exit code and a message for the user when it fails.

@@ -65,7 +65,8 @@ static RECT ChildRect(HWND dialog, HWND child)
     return r;
 }
 
-int DialogDpi(HWND window)
+// The resolution of a window's monitor where the system has it, the screen's otherwise.
+static int DialogDpi(HWND window)
 {
     typedef UINT(WINAPI * DpiForWindowProc)(HWND);
     HMODULE user = GetModuleHandleA("user32.dll");
@@ -116,11 +117,13 @@ void ForgetLayout()
 
 int LayoutDpi() { return gLayout.dpi; }
 
-int UnitsToPixelsX(int units) { return MulDiv(units, gLayout.base.cx, 4); }
+// Dialog units to pixels at the layout's base units, and a control's rectangle in the dialog's
+// client coordinates as the layout gives it (a drop-down list's with its list).
+static int UnitsToPixelsX(int units) { return MulDiv(units, gLayout.base.cx, 4); }
 
-int UnitsToPixelsY(int units) { return MulDiv(units, gLayout.base.cy, 8); }
+static int UnitsToPixelsY(int units) { return MulDiv(units, gLayout.base.cy, 8); }
 
-RECT LayoutRect(HWND control)
+static RECT LayoutRect(HWND control)
 {
     RECT r = {0, 0, 0, 0};
     for (int i = 0; i < gLayout.count; i++)

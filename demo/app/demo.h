@@ -138,6 +138,8 @@ void Settle();
 void Mouse(UINT message, int x, int y, WPARAM keys);
 void Drag(POINT from, POINT to, int moves);
 void Click(int id);
+// The combo box's item chosen as a user would: selected, and the dialog told of the change.
+void ChooseItem(int id, int index);
 
 // ---- the scripted tour (scripted/tour.cpp)
 int RunTour(const std::string &outDir, bool check);

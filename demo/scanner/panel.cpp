@@ -141,10 +141,10 @@ void AttachScannerPanel()
     GrowDialogTo(gDemo.dialog, SCAN_PANEL_BOTTOM);
     gScanner.attached = true;
     SetDlgItemTextA(gDemo.dialog, ID_SCAN_HOST, gScanner.host.c_str());
-    HWND res = GetDlgItem(gDemo.dialog, ID_SCAN_RESOLUTION);
+    std::vector<std::string> resolutions;
     for (int i = 0; i < SCAN_RESOLUTION_COUNT; i++)
-        SendMessageA(res, CB_ADDSTRING, 0, (LPARAM)std::to_string(SCAN_RESOLUTIONS[i]).c_str());
-    SendMessageA(res, CB_SETCURSEL, 1, 0);
+        resolutions.push_back(std::to_string(SCAN_RESOLUTIONS[i]));
+    FillCombo(ID_SCAN_RESOLUTION, resolutions, 1);
     SendDlgItemMessageA(gDemo.dialog, ID_SCAN_PROGRESS, PBM_SETRANGE32, 0, 1000);
     for (int id : PANEL_CONTROLS)
         ShowWindow(GetDlgItem(gDemo.dialog, id), SW_SHOW);

@@ -77,3 +77,10 @@ void Drag(POINT from, POINT to, int moves)
 }
 
 void Click(int id) { SendMessageA(GetDlgItem(gDemo.dialog, id), BM_CLICK, 0, 0); }
+
+void ChooseItem(int id, int index)
+{
+    HWND combo = GetDlgItem(gDemo.dialog, id);
+    SendMessageA(combo, CB_SETCURSEL, index, 0);
+    SendMessageA(gDemo.dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+}

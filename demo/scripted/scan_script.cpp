@@ -50,8 +50,7 @@ static void Choose(int id, const char *text)
 {
     HWND combo = GetDlgItem(gDemo.dialog, id);
     LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
-    SendMessageA(combo, CB_SETCURSEL, i, 0);
-    SendMessageA(gDemo.dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+    ChooseItem(id, (int)i);
 }
 
 static bool Mentions(const std::string &text, const char *words)

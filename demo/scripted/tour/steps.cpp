@@ -10,13 +10,6 @@
 // How far the moves and resizes after the new frame go, from the new frame's size.
 static int gStride;
 
-static void Choose(int id, int index)
-{
-    HWND combo = GetDlgItem(gDemo.dialog, id);
-    SendMessageA(combo, CB_SETCURSEL, index, 0);
-    SendMessageA(gDemo.dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
-}
-
 static void Scroll(UINT message, int request, int position = 0)
 {
     SendMessageA(gDemo.imageWnd, message, MAKEWPARAM(request, position), 0);
@@ -536,7 +529,7 @@ static bool UnitScanPixels()
     Click(ID_UNIT_PIXEL);
     for (int i = 0; i < DPI_CHOICE_COUNT; i++)
         if (DPI_CHOICES[i] == 600)
-            Choose(ID_DPI, i);
+            ChooseItem(ID_DPI, i);
     if (!FinishStep(true))
         return false;
     if (gTour.check)
@@ -578,7 +571,7 @@ static bool DocumentA4()
     SIZE a4 = PageSize(PAGE_A4);
     Expected whole = {PN_FRAME_SET, false, true, {0, 0, a4.cx, a4.cy}, 0, {0, 0}};
     Want(whole);
-    Choose(ID_DOCUMENT, PAGE_A4);
+    ChooseItem(ID_DOCUMENT, PAGE_A4);
     return FinishStep(true);
 }
 

@@ -9,7 +9,6 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-build_root="${KELVO_BUILD_ROOT}"
 read -r arch _ <<<"${KELVO_ARCHS:-i686}"
 checks=("$@")
 [ ${#checks[@]} -gt 0 ] || checks=(format tidy shell)
@@ -50,7 +49,7 @@ tidy_one() {
 }
 
 check_tidy() {
-    db="${build_root}/${arch}"
+    db="${KELVO_BUILD_ROOT}/${arch}"
     if [ ! -f "${db}/compile_commands.json" ]; then
         echo "tidy: no ${db}/compile_commands.json; scripts/build.sh ${arch} makes it"
         return 1

@@ -12,7 +12,6 @@ else()
     set(KELVO_PACKAGE_ARCH_TEXT 32-bit)
 endif()
 set(KELVO_PACKAGE_FILE_NAME kelvo-preview-${PROJECT_VERSION}-${KELVO_PACKAGE_SYSTEM})
-set(KELVO_MIN_WINDOWS_TEXT 7)
 
 # Installed programs carry their debug information beside them: the PDB that lld wrote next to
 # the program (clang), or the DWARF that installing moves out of the program into a file that the

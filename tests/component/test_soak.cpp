@@ -398,21 +398,6 @@ HCURSOR RandomCursor(LPCSTR id) { return gSoak.rng.Chance(50) ? NULL : LoadCurso
 
 // ---- the dialog and the lifecycle
 
-// The dialog hears of each window the component creates; a host that repaints there runs the
-// image service, and with it the planned calls, inside Create.
-WNDPROC gDialogProc = NULL;
-
-LRESULT CALLBACK SoakDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && gSoak.inCreate &&
-        gSoak.repaintInCreate) {
-        HWND image = FindWindowExA(window, NULL, IMAGE_WINDOW_CLASS, NULL);
-        if (image && (HWND)lParam != image)
-            RedrawWindow(image, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
-    }
-    return CallWindowProcA(gDialogProc, window, message, wParam, lParam);
-}
-
 HWND MakeDialog(Layout layout)
 {
     RECT image = IMAGE_PLACEHOLDER, rulerX = RULER_X_PLACEHOLDER, rulerY = RULER_Y_PLACEHOLDER;
@@ -444,7 +429,9 @@ HWND MakeDialog(Layout layout)
     }
     Placeholder p[3] = {{rulerXId, rulerX}, {rulerYId, rulerY}, {imageId, image}};
     HWND dialog = CreateHostDialog(0, 0, width, height, p, 3);
-    gDialogProc = (WNDPROC)SetWindowLongPtrA(dialog, GWLP_WNDPROC, (LONG_PTR)SoakDialogProc);
+    // The dialog hears of each window the component creates; a host that repaints there runs the
+    // image service, and with it the planned calls, inside Create.
+    RepaintImageWindowAtEachCreation(dialog, &gSoak.repaintInCreate);
     return dialog;
 }
 
@@ -561,6 +548,7 @@ void DoCreate()
         gSoak.inCreate = true;
         ok = T()->Create(&s);
         gSoak.inCreate = false;
+        gSoak.repaintInCreate = false;
     });
     gSoak.mustDestroy = !ok;
     gCounts.creates++;

@@ -108,8 +108,7 @@ class AccessibilityTest : public PreviewTest
     {
         RECT frame;
         T()->GetFrameRect(&frame);
-        SIZE image;
-        T()->GetImageSize(&image);
+        SIZE image = ImageSize();
         int sx = GetScrollPos(ImageWnd(), SB_HORZ), sy = GetScrollPos(ImageWnd(), SB_VERT);
         RECT shown = {-sx, -sy, image.cx - sx, image.cy - sy};
         RECT client;

@@ -64,12 +64,6 @@ class GeometryTest : public PreviewTest
         SetRect(&setup.frame, 0, 0, width, height);
     }
 
-    SIZE ImageSize()
-    {
-        SIZE s = {-1, -1};
-        T()->GetImageSize(&s);
-        return s;
-    }
     bool BarShown(int bar)
     {
         LONG style = GetWindowLongA(ImageWnd(), GWL_STYLE);

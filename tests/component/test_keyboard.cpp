@@ -403,23 +403,19 @@ TEST_F(KeyboardTest, PlusAndMinusZoomOntoTheFrame)
     Notifications().clear();
     Char('+');
     ASSERT_EQ(NotificationsWith(PN_ZOOM_CHANGED).size(), 1u);
-    SIZE size;
-    T()->GetImageSize(&size);
-    EXPECT_EQ(size.cx, 800);
+    EXPECT_EQ(ImageSize().cx, 800);
     // The frame's centre, pixel 450 x 350 at zoom 2, in the view's middle.
     EXPECT_LE(abs(ScrollPos(SB_HORZ) + ImageClient().right / 2 - 450), 1);
     EXPECT_LE(abs(ScrollPos(SB_VERT) + ImageClient().bottom / 2 - 350), 1);
     Char('+');
     Char('+'); // at maxZoom: nothing
     EXPECT_EQ(NotificationsWith(PN_ZOOM_CHANGED).size(), 2u);
-    T()->GetImageSize(&size);
-    EXPECT_EQ(size.cx, 1200);
+    EXPECT_EQ(ImageSize().cx, 1200);
     Char('-');
     Char('-');
     Char('-'); // at zoom 1: nothing
     EXPECT_EQ(NotificationsWith(PN_ZOOM_CHANGED).size(), 4u);
-    T()->GetImageSize(&size);
-    EXPECT_EQ(size.cx, 400);
+    EXPECT_EQ(ImageSize().cx, 400);
     EXPECT_TRUE(NotificationsWith(PN_FRAME_SET).empty());
     // Other characters are not the window's.
     Char('=');

@@ -391,13 +391,6 @@ class ViewAcrossCreateTest : public LifecycleTest
         return RGB(x % 251, y % 241, (x / 64 + y / 64) * 37 % 256);
     }
 
-    SIZE ImageSize()
-    {
-        SIZE size;
-        T()->GetImageSize(&size);
-        return size;
-    }
-
     // The host's answer to PN_ZOOM_CHANGED and after Create: a preview at the new size.
     void NewPreview()
     {
@@ -441,8 +434,8 @@ class ViewAcrossCreateTest : public LifecycleTest
     POINT ViewOrigin()
     {
         SIZE size = ImageSize();
-        POINT p = {MulDiv(GetScrollPos(ImageWnd(), SB_HORZ), setup.docWidth, size.cx),
-                   MulDiv(GetScrollPos(ImageWnd(), SB_VERT), setup.docHeight, size.cy)};
+        POINT p = {MulDiv(ScrollPos(SB_HORZ), setup.docWidth, size.cx),
+                   MulDiv(ScrollPos(SB_VERT), setup.docHeight, size.cy)};
         return p;
     }
 
@@ -485,7 +478,7 @@ TEST_F(ViewAcrossCreateTest, SameDialogShowsTheSameView)
     ZoomAndScroll();
     ASSERT_EQ(hostZoom, 3);
     SIZE size = ImageSize();
-    int h = GetScrollPos(ImageWnd(), SB_HORZ), v = GetScrollPos(ImageWnd(), SB_VERT);
+    int h = ScrollPos(SB_HORZ), v = ScrollPos(SB_VERT);
     ASSERT_EQ(h, 230);
     ASSERT_EQ(v, 170);
     WindowPixels before = CaptureWindow(ImageWnd());
@@ -495,8 +488,8 @@ TEST_F(ViewAcrossCreateTest, SameDialogShowsTheSameView)
     CreateAndScrollTo(origin);
     EXPECT_EQ(ImageSize().cx, size.cx);
     EXPECT_EQ(ImageSize().cy, size.cy);
-    EXPECT_EQ(GetScrollPos(ImageWnd(), SB_HORZ), h);
-    EXPECT_EQ(GetScrollPos(ImageWnd(), SB_VERT), v);
+    EXPECT_EQ(ScrollPos(SB_HORZ), h);
+    EXPECT_EQ(ScrollPos(SB_VERT), v);
     WindowPixels after = CaptureWindow(ImageWnd());
     ASSERT_GT(before.width, 0);
     EXPECT_TRUE(before.pixels == after.pixels);
@@ -520,5 +513,5 @@ TEST_F(ViewAcrossCreateTest, LargerDialogKeepsTheDocumentPointAtTheTopLeft)
     // Within one pixel of the new view.
     EXPECT_NEAR(now.x, origin.x, setup.docWidth / (double)large.cx + 1);
     EXPECT_NEAR(now.y, origin.y, setup.docHeight / (double)large.cy + 1);
-    EXPECT_GT(GetScrollPos(ImageWnd(), SB_HORZ), 230);
+    EXPECT_GT(ScrollPos(SB_HORZ), 230);
 }

@@ -97,8 +97,7 @@ class TraceTest : public PreviewTest
         ASSERT_TRUE(Create());
         RECT beyond = {70000, 0, 90000, 20000};
         T()->SetFrame(&beyond);
-        SIZE size;
-        T()->GetImageSize(&size);
+        SIZE size = ImageSize();
         preview = MakeSolidImage24(size.cx, size.cy, RGB(0, 200, 0));
         preview->dib->height = size.cy + 1;
         T()->SetImages(preview, NULL);
@@ -131,6 +130,7 @@ class TraceTest : public PreviewTest
   public:
     // For the cases' routines.
     using PreviewTest::Create;
+    using PreviewTest::ImageSize;
     using PreviewTest::ImageWnd;
     using PreviewTest::setup;
     using PreviewTest::T;
@@ -295,8 +295,7 @@ TEST_F(TraceTest, InputsItCorrectsOrCannotUse)
          [](TraceTest *t) {
              t->setup.imageService = NULL;
              EXPECT_TRUE(t->Create());
-             SIZE size;
-             t->T()->GetImageSize(&size);
+             SIZE size = t->ImageSize();
              t->preview = MakeSolidImage24(size.cx, size.cy, RGB(0, 0, 0));
              t->T()->SetImages(t->preview, NULL);
              RECT part = {0, 0, 5, 6};

@@ -172,6 +172,13 @@ RECT PreviewTest::FrameRect()
     return r;
 }
 
+SIZE PreviewTest::ImageSize()
+{
+    SIZE s = {-1, -1};
+    T()->GetImageSize(&s);
+    return s;
+}
+
 int PreviewTest::ScrollPos(int bar) const { return GetScrollPos(ImageWnd(), bar); }
 
 int PreviewTest::ScrollMax(int bar) const

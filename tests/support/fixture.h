@@ -66,6 +66,8 @@ class PreviewTest : public ::testing::Test
     // The frame in pixels of the magnified image, from the document's corner (GetFrameRect);
     // all -1 where the component gives none.
     RECT FrameRect();
+    // The magnified image's size (GetImageSize); -1 x -1 where the component gives none.
+    SIZE ImageSize();
     int ScrollPos(int bar) const;
     int ScrollMax(int bar) const;
     // The bar's thumb dragged to pos, as the user scrolls.

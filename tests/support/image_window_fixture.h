@@ -71,12 +71,6 @@ class ImageWindowTest : public PreviewTest
         Mouse(WM_LBUTTONUP, 0, 0, MK_SHIFT);
     }
 
-    SIZE ImageSize()
-    {
-        SIZE s;
-        T()->GetImageSize(&s);
-        return s;
-    }
     int Zoom() { return ImageSize().cy / 300; } // the default document is 300 pixels high
     // The frame in client coordinates: GetFrameRect counts from the document's corner.
     RECT FrameInWindow()

@@ -106,13 +106,11 @@ class AccessibilityTest : public PreviewTest
     // of the magnified image, the scroll positions, the client area and the image's size.
     RECT ExpectedBounds()
     {
-        RECT frame;
-        T()->GetFrameRect(&frame);
+        RECT frame = FrameRect();
         SIZE image = ImageSize();
-        int sx = GetScrollPos(ImageWnd(), SB_HORZ), sy = GetScrollPos(ImageWnd(), SB_VERT);
+        int sx = ScrollPos(SB_HORZ), sy = ScrollPos(SB_VERT);
         RECT shown = {-sx, -sy, image.cx - sx, image.cy - sy};
-        RECT client;
-        GetClientRect(ImageWnd(), &client);
+        RECT client = ImageClient();
         OffsetRect(&frame, -sx, -sy);
         RECT visible, part;
         IntersectRect(&visible, &client, &shown);

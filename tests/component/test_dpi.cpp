@@ -448,9 +448,8 @@ TEST_P(DialogDpiEdgeLineTest, EdgeLineRunsPastTheDocument)
     SendMessageA(ImageWnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
     PumpMessages();
     Render x = LastRulerRender(RulerXWnd(), true);
-    int past = x.w - GetScrollPos(ImageWnd(), SB_HORZ);
-    InvalidateRect(RulerXWnd(), NULL, FALSE);
-    UpdateWindow(RulerXWnd());
+    int past = x.w - ScrollPos(SB_HORZ);
+    Repaint(RulerXWnd());
     WindowPixels shown = CaptureWindow(RulerXWnd());
     ASSERT_GT(shown.width, past) << "no strip past the document";
     COLORREF background = GetSysColor(COLOR_BTNFACE);

@@ -76,7 +76,7 @@ class ImageWindowTest : public PreviewTest
     RECT FrameInWindow()
     {
         RECT r = FrameRect();
-        OffsetRect(&r, -GetScrollPos(ImageWnd(), SB_HORZ), -GetScrollPos(ImageWnd(), SB_VERT));
+        OffsetRect(&r, -ScrollPos(SB_HORZ), -ScrollPos(SB_VERT));
         return r;
     }
 

@@ -27,15 +27,6 @@ LOGFONTA GuiFont()
     return gui;
 }
 
-// Whether the component deleted object since the calls were last cleared.
-bool Deleted(UINT_PTR object)
-{
-    for (const ApiCall &c : ApiCallsNamed("DeleteObject"))
-        if (c.a == object)
-            return true;
-    return false;
-}
-
 // A size given at 96 dpi at another resolution, or at the system's, rounded half up.
 int ScaledTo(int pixels, int dpi) { return (int)(pixels * dpi / 96.0 + 0.5); }
 int Scaled(int pixels) { return ScaledTo(pixels, SystemDpi()); }
@@ -586,10 +577,10 @@ TEST_F(DpiTest, ResolutionChangeReplacesTheLabelFontAndDestroyDeletesIt)
     std::vector<ApiCall> fonts = ApiCallsNamed("CreateFontIndirectA");
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].x, MulDiv(gui.lfHeight, dpi, SystemDpi()) * 11 / 15);
-    EXPECT_TRUE(Deleted(first[0].a));
+    EXPECT_TRUE(DeletedAfter((HGDIOBJ)first[0].a, 0));
     EXPECT_EQ(LiveGdiObjects(), 3);
     ClearApiCalls();
     Destroy();
-    EXPECT_TRUE(Deleted(fonts[0].a));
+    EXPECT_TRUE(DeletedAfter((HGDIOBJ)fonts[0].a, 0));
     EXPECT_EQ(LiveGdiObjects(), 0);
 }

@@ -29,15 +29,6 @@ Screen ReadWindow(HWND window, bool repaint = true)
     return CaptureWindow(window);
 }
 
-bool DeletedAfter(HGDIOBJ object, size_t from)
-{
-    const std::vector<ApiCall> &calls = ApiCalls();
-    for (size_t i = from; i < calls.size(); i++)
-        if (calls[i].name == "DeleteObject" && calls[i].a == (UINT_PTR)object)
-            return true;
-    return false;
-}
-
 // What a ruler should show: its length L in pixels, the tick spacing t, the units n per long
 // tick and every how many long ticks a number stands. Tick k stands at trunc(k t + 0.5) for as
 // long as that is at most L; every second tick is long.

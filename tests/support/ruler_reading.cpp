@@ -1,4 +1,4 @@
-// The ruler renderings among the component's recorded calls.
+// The ruler renderings and the deletions among the component's recorded calls.
 #include "ruler_reading.h"
 
 std::vector<Render> Renders()
@@ -45,4 +45,13 @@ Render LastRulerRender(HWND rulerX, bool horizontal)
             return all[i];
     ADD_FAILURE() << "no rendering of the " << (horizontal ? "horizontal" : "vertical") << " ruler";
     return Render();
+}
+
+bool DeletedAfter(HGDIOBJ object, size_t from)
+{
+    const std::vector<ApiCall> &calls = ApiCalls();
+    for (size_t i = from; i < calls.size(); i++)
+        if (calls[i].name == "DeleteObject" && calls[i].a == (UINT_PTR)object)
+            return true;
+    return false;
 }

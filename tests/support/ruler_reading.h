@@ -77,6 +77,8 @@ struct Render {
 };
 
 std::vector<Render> Renders();
+// Whether the component deleted object in the recorded calls from index from on.
+bool DeletedAfter(HGDIOBJ object, size_t from);
 // The latest rendering of the horizontal ruler (as high as rulerX's client area) or of the
 // vertical one; a test failure when there is none.
 Render LastRulerRender(HWND rulerX, bool horizontal);

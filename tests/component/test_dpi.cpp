@@ -12,21 +12,6 @@
 namespace
 {
 
-int SystemDpi()
-{
-    HDC screen = GetDC(NULL);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(NULL, screen);
-    return dpi;
-}
-
-LOGFONTA GuiFont()
-{
-    LOGFONTA gui;
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
-    return gui;
-}
-
 // A size given at 96 dpi at another resolution, or at the system's, rounded half up.
 int ScaledTo(int pixels, int dpi) { return (int)(pixels * dpi / 96.0 + 0.5); }
 int Scaled(int pixels) { return ScaledTo(pixels, SystemDpi()); }

@@ -257,8 +257,7 @@ class RulerTest : public PreviewTest
 
 TEST_F(RulerTest, LabelFontIsTheGuiFontElevenFifteenthsHighAtNormalWeight)
 {
-    LOGFONTA gui;
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    LOGFONTA gui = GuiFont();
     ASSERT_TRUE(Create());
     std::vector<ApiCall> fonts = ApiCallsNamed("CreateFontIndirectA");
     ASSERT_EQ(fonts.size(), 1u);

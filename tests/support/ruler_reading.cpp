@@ -1,5 +1,21 @@
-// The ruler renderings and the deletions among the component's recorded calls.
+// The system's resolution and GUI font, and the ruler renderings and the deletions among the
+// component's recorded calls.
 #include "ruler_reading.h"
+
+int SystemDpi()
+{
+    HDC screen = GetDC(NULL);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    return dpi;
+}
+
+LOGFONTA GuiFont()
+{
+    LOGFONTA gui;
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
+    return gui;
+}
 
 std::vector<Render> Renders()
 {

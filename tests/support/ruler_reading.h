@@ -1,6 +1,6 @@
-// What the ruler tests share: the marks' colours and how near a pixel is to them, the label font
-// measured as the component makes it, and the ruler renderings found among the component's recorded
-// calls.
+// What the ruler tests share: the marks' colours and how near a pixel is to them, the system's
+// resolution and GUI font, the label font measured as the component makes it, and the ruler
+// renderings and deletions found among the component's recorded calls.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +21,10 @@ inline int Distance(COLORREF a, COLORREF b)
            abs(GetBValue(a) - GetBValue(b));
 }
 
+// The screen's vertical resolution and the system's GUI font, which the label font starts from.
+int SystemDpi();
+LOGFONTA GuiFont();
+
 // The label font as the component makes it for a dialog at dialogDpi (0: the system's), measured
 // on our own memory context.
 struct LabelFont {
@@ -29,11 +33,8 @@ struct LabelFont {
     HGDIOBJ old;
     explicit LabelFont(int dialogDpi = 0)
     {
-        LOGFONTA lf;
-        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-        HDC screen = GetDC(NULL);
-        int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(NULL, screen);
+        LOGFONTA lf = GuiFont();
+        int systemDpi = SystemDpi();
         if (dialogDpi && dialogDpi != systemDpi)
             lf.lfHeight = MulDiv(lf.lfHeight, dialogDpi, systemDpi);
         lf.lfHeight = lf.lfHeight * 11 / 15;

@@ -473,14 +473,10 @@ TEST_F(KeyboardTest, TabReachesTheImageWindowInTheDialogsOrder)
     setup.flags = PF_FRAME_EDIT;
     ASSERT_TRUE(Create());
     auto tab = [&](bool back) {
-        BYTE state[256];
-        GetKeyboardState(state);
-        state[VK_SHIFT] = back ? 0x80 : 0;
-        SetKeyboardState(state);
+        SetModifiers(back ? SHIFT : PLAIN);
         MSG msg = {GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
         IsDialogMessageA(dialog, &msg);
-        state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
+        SetModifiers(PLAIN);
         return GetFocus();
     };
     SetFocus(before);

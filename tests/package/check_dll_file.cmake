@@ -3,10 +3,10 @@
 # can be loaded at a random address (ASLR, with the relocations that takes) and keeps data pages
 # unexecutable (NX); the 32-bit DLL declares that it installs no structured exception handler,
 # and its code indeed never registers one (no write to the handler chain at fs:0).
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump failed on ${DLL}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
+
+run(${OBJDUMP} -p ${DLL})
+set(dump "${output}")
 if(NOT dump MATCHES "file format pei-(i386|x86-64)")
     message(FATAL_ERROR "not a PE DLL:\n${dump}")
 endif()

@@ -113,11 +113,14 @@ int Request(Conn &c)
     return (int)r.opcode;
 }
 
-void Word(Conn &c, unsigned w)
+// A word on the wire: four bytes, the most significant first.
+void PutWord(std::vector<unsigned char> &out, unsigned w)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
-        c.out.push_back((unsigned char)(w >> shift));
+        out.push_back((unsigned char)(w >> shift));
 }
+
+void Word(Conn &c, unsigned w) { PutWord(c.out, w); }
 
 void String(Conn &c, const char *s)
 {
@@ -207,9 +210,7 @@ void Start(Conn &c, int lines = 3) { StartImage(c, SANE_FRAME_GRAY, 4, 4, (unsig
 void RecordOf(Conn &c, const std::vector<unsigned char> &bytes)
 {
     std::vector<unsigned char> out;
-    unsigned length = (unsigned)bytes.size();
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((unsigned char)(length >> shift));
+    PutWord(out, (unsigned)bytes.size());
     out.insert(out.end(), bytes.begin(), bytes.end());
     Flush(c.data, out);
 }
@@ -217,8 +218,7 @@ void RecordOf(Conn &c, const std::vector<unsigned char> &bytes)
 void Record(Conn &c, unsigned length, int bytes)
 {
     std::vector<unsigned char> out;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((unsigned char)(length >> shift));
+    PutWord(out, length);
     out.insert(out.end(), (size_t)bytes, 0x80);
     Flush(c.data, out);
 }

@@ -1,7 +1,8 @@
 # What a release archive holds, unpacked at prefix: the files at its root, the programs with their
 # debug files, the very DLL and PDB the build's tests ran on (clang builds), links in the shipped
 # documents that resolve inside the archive, README.txt's paths, and nothing shipped that the
-# install manifests do not list. Needs BUILD_DIR, OBJDUMP, COMPILER_ID and run() of the caller.
+# install manifests do not list. Needs BUILD_DIR, WORK_DIR, OBJDUMP, COMPILER_ID and run() of the
+# caller.
 function(kelvo_check_archive prefix)
     set(files README.txt LICENSE.txt bin/kelvo_preview.dll bin/kelvo_demo.exe
         include/kelvo_preview.h lib/cmake/KelvoPreview/KelvoPreviewConfig.cmake

@@ -77,16 +77,17 @@ class AccessibilityTest : public PreviewTest
         return v.vt == VT_I4 ? v.lVal : -1;
     }
 
-    IRawElementProviderSimple *ProviderOf(HWND window) { return AskForProvider(window); }
-    IRawElementProviderSimple *FrameProvider() { return FrameElementOf(ProviderOf(ImageWnd())); }
+    IRawElementProviderSimple *FrameProvider()
+    {
+        return FrameElementOf(AskForProvider(ImageWnd()));
+    }
     IRawElementProviderFragment *FrameFragment() { return FragmentOf(FrameProvider()); }
-    ValueProvider *Value(IRawElementProviderSimple *p) { return ValuePatternOf(p); }
     TransformProvider *Transform() { return TransformPatternOf(FrameProvider()); }
 
     std::wstring ValueText(IRawElementProviderSimple *p)
     {
         BSTR text = NULL;
-        ValueProvider *value = Value(p);
+        ValueProvider *value = ValuePatternOf(p);
         if (!value || value->get_Value(&text) != S_OK)
             return L"<none>";
         return Text(text);
@@ -211,20 +212,20 @@ TEST_F(AccessibilityTest, FrameIsTheWindowsOneChildAndRulersArePanes)
     EXPECT_EQ(String(node, LOCALIZED_TYPE), L"scan area");
     void *pattern = NULL;
     EXPECT_EQ(frame->QueryInterface(VALUE_PROVIDER_IID, &pattern), S_OK);
-    EXPECT_EQ(pattern, (void *)Value(frame));
+    EXPECT_EQ(pattern, (void *)ValuePatternOf(frame));
     EXPECT_EQ(frame->QueryInterface(TRANSFORM_PROVIDER_IID, &pattern), S_OK);
     EXPECT_EQ(pattern, (void *)Transform());
-    IRawElementProviderSimple *window = ProviderOf(ImageWnd());
+    IRawElementProviderSimple *window = AskForProvider(ImageWnd());
     EXPECT_EQ(window->QueryInterface(VALUE_PROVIDER_IID, &pattern), E_NOINTERFACE);
     EXPECT_EQ(window->QueryInterface(TRANSFORM_PROVIDER_IID, &pattern), E_NOINTERFACE);
-    EXPECT_EQ(Value(window), nullptr);
+    EXPECT_EQ(ValuePatternOf(window), nullptr);
 
     IRawElementProviderFragment *fragment = FrameFragment(), *parent = NULL, *sibling = NULL;
     ASSERT_EQ(fragment->Navigate(NavigateDirection_Parent, &parent), S_OK);
     IRawElementProviderSimple *parentSimple = NULL;
     ASSERT_NE(parent, nullptr);
     parent->QueryInterface(IID_IRawElementProviderSimple, (void **)&parentSimple);
-    EXPECT_EQ(parentSimple, ProviderOf(ImageWnd()));
+    EXPECT_EQ(parentSimple, AskForProvider(ImageWnd()));
     EXPECT_EQ(fragment->Navigate(NavigateDirection_NextSibling, &sibling), S_OK);
     EXPECT_EQ(sibling, nullptr);
 
@@ -312,10 +313,10 @@ TEST_F(AccessibilityTest, ValueReadsTheFrameInTheRulersUnit)
         IRawElementProviderSimple *frame = FrameProvider();
         EXPECT_EQ(ValueText(frame), c.text);
         BOOL readOnly = FALSE;
-        ASSERT_NE(Value(frame), nullptr);
-        EXPECT_EQ(Value(frame)->get_IsReadOnly(&readOnly), S_OK);
+        ASSERT_NE(ValuePatternOf(frame), nullptr);
+        EXPECT_EQ(ValuePatternOf(frame)->get_IsReadOnly(&readOnly), S_OK);
         EXPECT_TRUE(readOnly);
-        EXPECT_EQ(Value(frame)->SetValue(L"left 0.00 in"), INVALID_OPERATION);
+        EXPECT_EQ(ValuePatternOf(frame)->SetValue(L"left 0.00 in"), INVALID_OPERATION);
         Destroy();
     }
 }
@@ -324,8 +325,8 @@ TEST_F(AccessibilityTest, ValueReadsTheFrameInTheRulersUnit)
 TEST_F(AccessibilityTest, RulersReadTheirUnitAndTheVisibleRange)
 {
     ASSERT_TRUE(Create());
-    EXPECT_EQ(ValueText(ProviderOf(RulerXWnd())), L"inches, 0.00 in to 8.50 in");
-    EXPECT_EQ(ValueText(ProviderOf(RulerYWnd())), L"inches, 0.00 in to 11.00 in");
+    EXPECT_EQ(ValueText(AskForProvider(RulerXWnd())), L"inches, 0.00 in to 8.50 in");
+    EXPECT_EQ(ValueText(AskForProvider(RulerYWnd())), L"inches, 0.00 in to 11.00 in");
     Destroy();
 
     setup.flags = PF_FRAME_EDIT | PF_UNIT_CM;
@@ -333,14 +334,14 @@ TEST_F(AccessibilityTest, RulersReadTheirUnitAndTheVisibleRange)
     ASSERT_TRUE(Create());
     ScrollTo(SB_VERT, ScrollMax(SB_VERT));
     // Scrolled to the end, the view ends at the page's bottom edge.
-    std::wstring vertical = ValueText(ProviderOf(RulerYWnd()));
+    std::wstring vertical = ValueText(AskForProvider(RulerYWnd()));
     EXPECT_EQ(vertical.substr(0, 13), L"centimetres, ");
     EXPECT_NE(vertical.find(L" to 27.94 cm"), std::wstring::npos) << vertical.size();
-    EXPECT_EQ(ValueText(ProviderOf(RulerXWnd())).substr(0, 24), L"centimetres, 0.00 cm to ");
+    EXPECT_EQ(ValueText(AskForProvider(RulerXWnd())).substr(0, 24), L"centimetres, 0.00 cm to ");
 
     T()->SetFlags(PF_FRAME_EDIT | PF_UNIT_PIXEL);
     T()->SetUnitDpi(100);
-    EXPECT_EQ(ValueText(ProviderOf(RulerXWnd())).substr(0, 32),
+    EXPECT_EQ(ValueText(AskForProvider(RulerXWnd())).substr(0, 32),
               L"scan pixels at 100 dpi, 0 px to ");
 }
 
@@ -523,7 +524,7 @@ TEST_F(AccessibilityTest, EnableRaisesNoFrameEventsAndSetFlagsDoes)
 TEST_F(AccessibilityTest, PointsFindTheFrameWhereItShows)
 {
     ASSERT_TRUE(Create());
-    IRawElementProviderSimple *window = ProviderOf(ImageWnd());
+    IRawElementProviderSimple *window = AskForProvider(ImageWnd());
     IRawElementProviderFragmentRoot *root = NULL;
     ASSERT_EQ(window->QueryInterface(IID_IRawElementProviderFragmentRoot, (void **)&root), S_OK);
     RECT frame = Bounds();
@@ -551,7 +552,7 @@ TEST_F(AccessibilityTest, FocusFollowsTheKeyboardFlag)
         UiaNode window = NodeOf(ImageWnd());
         VARIANT v;
         VariantInit(&v);
-        gClient.GetPropertyValue(window, 30009 /* IsKeyboardFocusable */, &v);
+        gClient.GetPropertyValue(window, IS_KEYBOARD_FOCUSABLE, &v);
         EXPECT_EQ(v.vt, VT_BOOL);
         EXPECT_EQ(v.boolVal != VARIANT_FALSE, (flags & PF_KEYBOARD) != 0);
         EXPECT_EQ(FrameFragment()->SetFocus(), S_OK);
@@ -573,7 +574,7 @@ TEST_F(AccessibilityTest, NoAutomationEventsBeforeAProviderIsAskedFor)
 TEST_F(AccessibilityTest, FocusRaisesTheFocusEvent)
 {
     ASSERT_TRUE(Create());
-    IRawElementProviderSimple *window = ProviderOf(ImageWnd());
+    IRawElementProviderSimple *window = AskForProvider(ImageWnd());
     SetFocus(GetDlgItem(dialog, RULER_X_ID));
     UiaCalls().clear();
     SetFocus(ImageWnd());
@@ -604,11 +605,11 @@ TEST_F(AccessibilityTest, HeldElementsFailCleanlyOnceTheWindowsGo)
     for (bool dialogFirst : {false, true}) {
         SCOPED_TRACE(dialogFirst ? "dialog closed first" : "Destroy");
         ASSERT_TRUE(Create());
-        IRawElementProviderSimple *window = ProviderOf(ImageWnd());
-        IRawElementProviderSimple *ruler = ProviderOf(RulerXWnd());
+        IRawElementProviderSimple *window = AskForProvider(ImageWnd());
+        IRawElementProviderSimple *ruler = AskForProvider(RulerXWnd());
         IRawElementProviderSimple *frame = FrameProvider();
         IRawElementProviderFragment *fragment = FrameFragment();
-        ValueProvider *value = Value(frame);
+        ValueProvider *value = ValuePatternOf(frame);
         TransformProvider *transform = Transform();
         ASSERT_TRUE(window && ruler && frame && fragment && value && transform);
         UiaNode node = NodeOf(ImageWnd());

@@ -178,9 +178,9 @@ void BeginDrag(HWND window, int x, int y)
     InflateRect(&gPreview.bandRect, 3, 3);
     InvalidateRect(window, &gPreview.bandRect, FALSE);
     UpdateWindow(window);
-    // The paint calls the host's image service, which may have destroyed the component: no clip
-    // may outlive it.
-    if (gPreview.imageWnd != window)
+    // The paint calls the host's image service, which may have destroyed the component or ended
+    // the press (disabling it, or flags that stop the mouse): no clip may outlive either.
+    if (gPreview.imageWnd != window || !FrameEditPressHeld())
         return;
     gPreview.bandRect = gPreview.frameWndRect;
 

@@ -325,6 +325,62 @@ TEST_F(LifecycleTest, CreateOrDestroyFromTheImageServiceDuringCreateIsRefused)
     FreeImage(preview);
 }
 
+// The host's call from inside the image service during a press's first repaint, once.
+void (*gCallInService)() = NULL;
+
+ImageHandle *KELVO_CALL ExtractThenCall(ImageHandle *source, const RECT *region, DWORD a, DWORD b,
+                                        DWORD c)
+{
+    void (*call)() = gCallInService;
+    gCallInService = NULL;
+    if (call)
+        call();
+    return RecordingImageService()->ExtractRegion(source, region, a, b, c);
+}
+
+// The repaint that starts a press runs the host's image service, which may end the press
+// (disabling the component, or flags that stop the mouse): the press then confines nothing
+// and holds no capture.
+TEST_F(LifecycleTest, APressTheImageServiceEndsLeavesNoClip)
+{
+    struct Case {
+        const char *name;
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"Enable(FALSE)", [] { gKelvo.table->Enable(FALSE); }},
+        {"zoom tool", [] { gKelvo.table->SetFlags(PF_ZOOM_TOOL); }},
+        {"frozen", [] { gKelvo.table->SetFlags(PF_FRAME_EDIT | PF_FROZEN); }},
+    };
+    // At zoom 2 the window shows part of the preview, which the service cuts out.
+    ImageHandle *preview = MakeSolidImage24(464, 600, RGB(10, 200, 30));
+    ImageService service = *RecordingImageService();
+    service.ExtractRegion = ExtractThenCall;
+    for (const Case &c : cases)
+        for (int x : {FRAME_RIGHT, FRAME_RIGHT - 20}) { // an edge, and inside for a move
+            SCOPED_TRACE(::testing::Message() << c.name << " at x " << x);
+            setup = DefaultSetup(dialog);
+            setup.imageService = &service;
+            setup.previewImage = preview;
+            setup.zoom = 2;
+            ASSERT_TRUE(Create());
+            Repaint(ImageWnd());
+            ClearApiCalls();
+            gCallInService = c.call;
+            Press(x, FRAME_MIDDLE);
+            EXPECT_EQ(gCallInService, nullptr) << "the press's repaint did not ask the service";
+            gCallInService = NULL;
+            EXPECT_FALSE(PointerLeftConfined());
+            EXPECT_EQ(GetCapture(), (HWND)NULL);
+            Release(x + 10, FRAME_MIDDLE);
+            EXPECT_FALSE(PointerLeftConfined());
+            Destroy();
+            ExpectNothingLeft(dialog);
+            NewDialog();
+        }
+    FreeImage(preview);
+}
+
 // Outside Create the same calls from a notification complete: the new component replaces the
 // old one, and Destroy leaves nothing.
 void CreateFromNotification(int code, const RECT *)
